@@ -1,0 +1,9 @@
+#!/usr/bin/env bash
+# Builds the front end and the native programs into build/ (the front end is embedded in the launcher).
+set -euo pipefail
+cd "$(dirname "$0")/.."
+if [ -f ui/package.json ]; then
+  (cd ui && npm run build --silent)
+fi
+cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+cmake --build build --parallel "$(nproc)"

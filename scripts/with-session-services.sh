@@ -1,0 +1,19 @@
+#!/usr/bin/env bash
+# Runs a command inside a private D-Bus session with an unlocked gnome-keyring (the Secret
+# Service) and a throw-away home, so tests never touch the user's own keyring or files.
+set -euo pipefail
+if [ -z "${QUORVANE_PRIVATE_SESSION:-}" ]; then
+  home=$(mktemp -d)
+  export QUORVANE_PRIVATE_SESSION=1 HOME="$home" XDG_DATA_HOME="$home/.local/share"
+  export XDG_CONFIG_HOME="$home/.config" XDG_CACHE_HOME="$home/.cache"
+  export XDG_RUNTIME_DIR="$home/run"
+  mkdir -p "$XDG_RUNTIME_DIR" && chmod 700 "$XDG_RUNTIME_DIR"
+  rc=0
+  dbus-run-session -- "$0" "$@" || rc=$?
+  rm -rf "$home"
+  exit $rc
+fi
+# An empty password creates and unlocks the default "login" collection.
+eval "$(printf '' | gnome-keyring-daemon --unlock --components=secrets 2>/dev/null)" || true
+export GNOME_KEYRING_CONTROL
+exec "$@"
