@@ -1,0 +1,2 @@
+// PLACEHOLDER: the administration panel (overview, users, sessions, news) goes here.
+export {};

@@ -1,0 +1,3 @@
+export { runBootSequence, readLegacySession, RESTORE_TIMEOUT_MS } from './bootSequence';
+export type { BootPhase, BootHooks } from './bootSequence';
+export { installDevtoolsShortcut } from './devtoolsShortcut';

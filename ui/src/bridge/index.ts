@@ -1,0 +1,4 @@
+export * from './core';
+export * from './commands';
+export * from './session';
+export type * from './types';

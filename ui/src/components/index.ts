@@ -1,0 +1,10 @@
+export { SoundButton } from './SoundButton';
+export type { SoundButtonProps, ButtonVariant, ButtonSize } from './SoundButton';
+export { SwitchControl } from './SwitchControl';
+export { PasswordField } from './PasswordField';
+export { IconTextField } from './IconTextField';
+export { AuthPanel } from './AuthPanel';
+export { LanguagePicker } from './LanguagePicker';
+export { LogoImage } from './LogoImage';
+export { Flag } from './Flag';
+export { Spinner, ErrorBox, InfoBox, AvailabilityHint } from './feedback';

@@ -1,0 +1,2 @@
+// PLACEHOLDER: the key-binding editor of the Controls tab goes here.
+export {};

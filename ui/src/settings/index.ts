@@ -1,0 +1,2 @@
+// PLACEHOLDER: settings and player profile dialogs (SettingsDialog, PlayerProfileDialog) go here.
+export {};
