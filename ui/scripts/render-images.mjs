@@ -63,16 +63,16 @@ function landscapeSvg(w, h) {
     <linearGradient id="sky" x1="0" y1="0" x2="0" y2="1">
       <stop offset="0" stop-color="#0b1020"/><stop offset="0.55" stop-color="#1d2a48"/><stop offset="1" stop-color="#3b4d6e"/>
     </linearGradient>
-    <radialGradient id="glow" cx="0.72" cy="0.2" r="0.35">
+    <radialGradient id="glow" cx="0.2" cy="0.2" r="0.35">
       <stop offset="0" stop-color="#c9d6ff" stop-opacity="0.35"/><stop offset="1" stop-color="#c9d6ff" stop-opacity="0"/>
     </radialGradient>
   </defs>
   <rect width="${w}" height="${h}" fill="url(#sky)"/>
   ${stars}
   <rect width="${w}" height="${h}" fill="url(#glow)"/>
-  <rect x="${Math.round(w * 0.72) - 40}" y="${Math.round(h * 0.2) - 40}" width="80" height="80" fill="#e8ecf7"/>
-  <rect x="${Math.round(w * 0.72) - 20}" y="${Math.round(h * 0.2) - 20}" width="20" height="20" fill="#cfd6e6"/>
-  <rect x="${Math.round(w * 0.72) + 10}" y="${Math.round(h * 0.2) + 5}" width="15" height="15" fill="#cfd6e6"/>
+  <rect x="${Math.round(w * 0.2) - 40}" y="${Math.round(h * 0.2) - 40}" width="80" height="80" fill="#e8ecf7"/>
+  <rect x="${Math.round(w * 0.2) - 20}" y="${Math.round(h * 0.2) - 20}" width="20" height="20" fill="#cfd6e6"/>
+  <rect x="${Math.round(w * 0.2) + 10}" y="${Math.round(h * 0.2) + 5}" width="15" height="15" fill="#cfd6e6"/>
   ${layer(h * 0.52, 70, '#26344f', 0.0032, 0.4)}
   ${layer(h * 0.62, 60, '#1d2b3d', 0.0045, 1.9)}
   ${layer(h * 0.72, 45, '#17321f', 0.006, 3.1)}

@@ -1,0 +1,204 @@
+// The flows a player walks, each run once per interface language.
+
+const SESSION = {
+    username: 'Steve',
+    uuid: '5f1c3a52-8d2b-4f63-9a51-2f0f4c1b7e10',
+    accessToken: 'test-access-token',
+    authId: 'std',
+    oauth: null,
+};
+
+function baseScenario(locale, overrides = {}, storage = {}) {
+    return {
+        locale,
+        storage,
+        commands: {
+            get_locale: { ok: locale },
+            set_locale: { ok: null },
+            get_app_version: { ok: '0.1.113' },
+            get_install_dir: { ok: '/home/steve/.local/share/Project Quorvane' },
+            ensure_launcher_updated: { ok: { current: '0.1.113' } },
+            gravit_restore_session: { ok: null },
+            gravit_import_legacy_session: { ok: null },
+            gravit_report_device: { ok: null },
+            get_onboarding_done: { ok: true },
+            get_memory_limits: { ok: { total_gb: 16, max_gb: 12, recommended_gb: 6 } },
+            get_ram_gb: { ok: 8 },
+            set_ram_gb: { ok: null },
+            get_game_server_info: { ok: { host: 'play.quorvane.localhost', port: 25565 } },
+            get_quick_join: { ok: true },
+            set_quick_join: { ok: null },
+            set_onboarding_done: { ok: null },
+            gravit_logout: { ok: null },
+            get_launcher_fingerprint: {
+                ok: { version: '0.1.113', exe_path: '/opt/quorvane', exe_bytes: 123, exe_sha512: '', expected_exe_bytes: 456, hash_matches: false },
+            },
+            ...overrides,
+        },
+    };
+}
+
+const splashGone = (page) => page.waitForSelector('#boot-splash', { state: 'detached' });
+const calls = (page, cmd) => page.evaluate((c) => window.__mockCalls.filter((x) => x.cmd === c).map((x) => x.args), cmd);
+
+async function expectText(page, text) {
+    await page.getByText(text, { exact: true }).first().waitFor({ timeout: 5000 });
+}
+
+async function waitForLogin(page, t) {
+    await page.locator('#nickname').waitFor();
+    await expectText(page, t('loginSubtitle'));
+    await splashGone(page);
+}
+
+export const flows = [
+    {
+        name: 'boot-to-signin',
+        scenario: (l) =>
+            baseScenario(l, {
+                ensure_launcher_updated: {
+                    ok: { current: '0.1.113' },
+                    delayMs: 1500,
+                    emit: [
+                        { atMs: 100, name: 'launcher-update-progress', payload: { phase: 'check', percent: 0, message: 'Проверка обновлений…' } },
+                        { atMs: 300, name: 'launcher-update-progress', payload: { phase: 'download', percent: 42.4, message: 'Загрузка обновления…' } },
+                    ],
+                },
+            }),
+        async run({ page, t, shot }) {
+            await expectText(page, '42%');
+            await splashGone(page);
+            await expectText(page, t('updatingLauncher'));
+            await shot('update');
+            await waitForLogin(page, t);
+            await expectText(page, 'v0.1.113');
+            await shot('signin');
+            const order = await page.evaluate(() => window.__mockCalls.map((c) => c.cmd));
+            const idx = (c) => order.indexOf(c);
+            if (!(idx('ensure_launcher_updated') < idx('gravit_restore_session'))) throw new Error(`boot order: ${order}`);
+        },
+    },
+    {
+        name: 'signin-error',
+        scenario: (l) =>
+            baseScenario(l, {
+                gravit_login: {
+                    byArg: {
+                        key: 'password',
+                        cases: {
+                            wrong: { error: 'Auth error: wrongpassword' },
+                            offline: { error: 'Launcher handshake failed: connect timeout after 3 attempts' },
+                            stale: { error: 'Launcher update required' },
+                        },
+                        default: { error: 'Unexpected server error' },
+                    },
+                },
+            }),
+        async run({ page, t, shot }) {
+            await waitForLogin(page, t);
+            const attempt = async (password, expected) => {
+                await page.fill('#nickname', '  Steve ');
+                await page.fill('#password', password);
+                await page.getByRole('button', { name: t('login'), exact: true }).click();
+                await page.getByRole('alert').filter({ hasText: expected }).waitFor({ timeout: 5000 });
+            };
+            await attempt('offline', t('authErrorConnect'));
+            await attempt('stale', t('launcherHashMismatch', { version: '0.1.113', bytes: '123', expected: t('launcherHashMismatchExpected', { expected: '456' }) }));
+            await attempt('wrong', t('loginWrongPassword'));
+            const sent = await calls(page, 'gravit_login');
+            if (sent.at(-1).login !== 'Steve' || sent.at(-1).authId !== 'std') throw new Error(`login args ${JSON.stringify(sent.at(-1))}`);
+            await shot('error');
+        },
+    },
+    {
+        name: 'first-run',
+        scenario: (l) =>
+            baseScenario(l, {
+                gravit_restore_session: { ok: { ...SESSION } },
+                get_onboarding_done: { ok: false },
+            }),
+        async run({ page, t, shot }) {
+            await expectText(page, t('onboardingWelcomeTitle'));
+            await splashGone(page);
+            await shot('step1');
+            await page.getByRole('button', { name: t('onboardingNext') }).click();
+            await expectText(page, t('onboardingRamTitle'));
+            await expectText(page, t('gbUnit'));
+            const slider = page.getByRole('slider', { name: t('settingsMemory') });
+            await slider.fill('10');
+            await shot('step2');
+            await page.getByRole('button', { name: t('onboardingNext') }).click();
+            await expectText(page, t('onboardingQuickJoinBody', { server: 'play.quorvane.localhost:25565' }));
+            await page.getByRole('switch', { name: t('settingsQuickJoin') }).click();
+            await shot('step3');
+            await page.getByRole('button', { name: t('onboardingNext') }).click();
+            await expectText(page, t('onboardingSummaryRam', { ram: '10' }));
+            await expectText(page, t('onboardingSummaryQuickJoinOff'));
+            await shot('step4');
+            await page.getByRole('button', { name: t('onboardingStart') }).click();
+            await page.getByTestId('home-placeholder').waitFor();
+            const ram = await calls(page, 'set_ram_gb');
+            const qj = await calls(page, 'set_quick_join');
+            const done = await calls(page, 'set_onboarding_done');
+            if (ram[0]?.ramGb !== 10 || qj[0]?.enabled !== false || done[0]?.done !== true) {
+                throw new Error(`finish calls: ${JSON.stringify({ ram, qj, done })}`);
+            }
+        },
+    },
+    {
+        name: 'register-taken-nickname',
+        scenario: (l) =>
+            baseScenario(l, {
+                account_check_nickname: { byArg: { key: 'nickname', cases: { Steve: { ok: { available: false } } }, default: { ok: { available: true } } } },
+                account_check_email: { ok: { available: true } },
+                account_register: { error: 'nickname_taken' },
+            }),
+        async run({ page, t, shot }) {
+            await waitForLogin(page, t);
+            await page.getByRole('button', { name: t('register'), exact: true }).click();
+            await expectText(page, t('registerSubtitle'));
+            await page.fill('#nickname', 'Steve');
+            await page.fill('#email', 'Steve@Example.com');
+            await page.fill('#password', 'diamond42');
+            await page.fill('#passwordConfirm', 'diamond42');
+            await expectText(page, t('nickTaken'));
+            await expectText(page, t('emailFree'));
+            await page.getByRole('button', { name: t('createAccount') }).click();
+            await page.getByRole('alert').filter({ hasText: t('registrationNicknameTaken') }).waitFor();
+            if ((await calls(page, 'account_register')).length !== 0) throw new Error('registration was sent for a taken nickname');
+            await shot('taken');
+        },
+    },
+    {
+        name: 'verify-email',
+        scenario: (l) =>
+            baseScenario(
+                l,
+                { account_verification_status: { ok: { verified: false, nickname: 'Alex', email_status: 'delivered', email_provider: null } } },
+                { quorvane_pending_verify: JSON.stringify({ nickname: 'Alex', email: 'alex@example.com' }) },
+            ),
+        async run({ page, t, shot }) {
+            await expectText(page, t('verifyTitle'));
+            await splashGone(page);
+            await page.getByRole('button', { name: t('iVerified') }).click();
+            await expectText(page, t('emailStatusDelivered'));
+            await shot('status');
+        },
+    },
+    {
+        name: 'forgot-password',
+        scenario: (l) => baseScenario(l, { account_forgot_password: { ok: null, delayMs: 200 } }),
+        async run({ page, t, shot }) {
+            await waitForLogin(page, t);
+            await page.getByRole('button', { name: t('forgotPassword') }).click();
+            await expectText(page, t('forgotPasswordSubtitle'));
+            await shot('form');
+            await page.fill('#email', ' Alex@Example.com ');
+            await page.getByRole('button', { name: t('sendResetLink') }).click();
+            await expectText(page, t('resetEmailSent'));
+            const sent = await calls(page, 'account_forgot_password');
+            if (sent[0]?.email !== 'alex@example.com') throw new Error(`email sent: ${JSON.stringify(sent)}`);
+            await shot('sent');
+        },
+    },
+];
