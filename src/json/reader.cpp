@@ -384,13 +384,41 @@ JsonResult<void> Reader::end_object() {
     }
 }
 
-JsonResult<void> Reader::end_array() {
+JsonResult<void> Reader::end_seq() {
+    ++remaining_depth_;
     switch (skip_whitespace()) {
         case ']': eat(); return Ok{};
-        case ',': return fail(error_at_peek("trailing comma"));
+        case ',':
+            eat();
+            if (skip_whitespace() == ']') return fail(error_at_peek("trailing comma"));
+            return fail(error_at_peek("trailing characters"));
         case -1: return fail(error_at_peek("EOF while parsing a list"));
         default: return fail(error_at_peek("trailing characters"));
     }
+}
+
+JsonResult<void> Reader::begin_seq(std::string_view expected) {
+    int c = skip_whitespace();
+    if (c < 0) return fail(error_at_peek("EOF while parsing a value"));
+    if (c != '[') return fail(invalid_type(expected));
+    QV_TRY_VOID(enter());
+    eat();
+    return Ok{};
+}
+
+JsonResult<bool> Reader::next_element(bool& first) {
+    int p = skip_whitespace();
+    if (p == ']') return false;
+    if (p < 0) return fail(error_at_peek("EOF while parsing a list"));
+    if (!first) {
+        if (p != ',') return fail(error_at_peek("expected `,` or `]`"));
+        eat();
+        p = skip_whitespace();
+        if (p == ']') return fail(error_at_peek("trailing comma"));
+    }
+    first = false;
+    if (p < 0) return fail(error_at_peek("EOF while parsing a value"));
+    return true;
 }
 
 JsonResult<void> Reader::read_object(
@@ -435,32 +463,19 @@ JsonResult<void> Reader::read_object(
 
 JsonResult<void> Reader::read_array(std::string_view expected,
                                     const std::function<JsonResult<void>()>& on_element) {
-    int c = skip_whitespace();
-    if (c < 0) return fail(error_at_peek("EOF while parsing a value"));
-    if (c != '[') return fail(invalid_type(expected));
-    QV_TRY_VOID(enter());
-    eat();
+    QV_TRY_VOID(begin_seq(expected));
     auto body = [&]() -> JsonResult<void> {
         bool first = true;
         while (true) {
-            int p = skip_whitespace();
-            if (p == ']') return Ok{};
-            if (p < 0) return fail(error_at_peek("EOF while parsing a list"));
-            if (p == ',' && !first) {
-                eat();
-                p = skip_whitespace();
-                if (p == ']') return fail(error_at_peek("trailing comma"));
-            } else if (!first) {
-                return fail(error_at_peek("expected `,` or `]`"));
-            }
-            first = false;
+            auto more = next_element(first);
+            if (!more) return fail(std::move(more).error());
+            if (!*more) return Ok{};
             auto r = on_element();
             if (!r) return r;
         }
     };
     auto result = body();
-    auto end = end_array();
-    ++remaining_depth_;
+    auto end = end_seq();
     if (!result) return fail(fix_position(std::move(result).error()));
     if (!end) return end;
     return Ok{};

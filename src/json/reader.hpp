@@ -52,6 +52,14 @@ public:
 
     JsonResult<void> expect_colon();
 
+    // Element-by-element reading of an array, for records in their positional form:
+    // begin_seq, then next_element before each element (false at the closing bracket; `first`
+    // starts true and is kept by the caller), then end_seq, which refuses further elements.
+    JsonResult<void> begin_seq(std::string_view expected);
+    JsonResult<bool> next_element(bool& first);
+    JsonResult<void> end_seq();
+    int peek_non_blank() { return skip_whitespace(); }
+
     // After the top-level value: only white space may follow.
     JsonResult<void> finish();
 
@@ -77,7 +85,6 @@ private:
     JsonResult<Number> parse_number_body(bool positive);
     JsonResult<double> parse_float_tail(std::size_t start);
     JsonResult<void> end_object();
-    JsonResult<void> end_array();
     JsonResult<void> enter();
 
     std::string_view text_;

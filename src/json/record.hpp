@@ -44,15 +44,17 @@ template <class Owner, class Member>
 struct Field {
     std::string_view name;
     Member Owner::*member;
-    bool required = !is_optional_v;
+    bool has_default = false;
     bool skip_if_empty = false;
     std::array<std::string_view, 2> aliases{};
 
     constexpr Field optional() const {
         Field f = *this;
-        f.required = false;
+        f.has_default = true;
         return f;
     }
+    // Keyed form: a missing key is an error unless the key has a default or is an optional.
+    constexpr bool required_by_key() const { return !has_default && !is_optional_v; }
     // An empty optional is left out when writing, instead of written as null.
     constexpr Field omit_if_empty() const {
         Field f = *this;
@@ -281,6 +283,7 @@ struct Codec<T> {
     static constexpr std::size_t count = std::tuple_size_v<std::decay_t<decltype(fields)>>;
 
     static JsonResult<T> read(Reader& r) {
+        if (r.peek_non_blank() == '[') return read_positional(r);
         T out{};
         std::array<bool, count> seen{};
         const std::string expected = fmt::format("struct {}", RecordTraits<T>::name);
@@ -303,7 +306,7 @@ struct Codec<T> {
         if (!done) return fail(std::move(done).error());
         std::optional<JsonError> missing;
         for_each_field([&](const auto& f, std::size_t i) {
-            if (!missing && f.required && !seen[i]) {
+            if (!missing && f.required_by_key() && !seen[i]) {
                 missing = r.error_here(fmt::format("missing field `{}`", f.name));
             }
         });
@@ -325,6 +328,42 @@ struct Codec<T> {
     }
 
 private:
+    // The positional form: element i is field i; trailing fields with defaults may be left off.
+    static JsonResult<T> read_positional(Reader& r) {
+        T out{};
+        const std::string expected = fmt::format("struct {}", RecordTraits<T>::name);
+        QV_TRY_VOID(r.begin_seq(expected));
+        bool first = true;
+        bool ended = false;
+        std::optional<JsonError> error;
+        for_each_field([&](const auto& f, std::size_t i) {
+            if (error) return;
+            if (!ended) {
+                auto more = r.next_element(first);
+                if (!more) {
+                    error = std::move(more).error();
+                    return;
+                }
+                ended = !*more;
+            }
+            if (ended) {
+                if (!f.has_default) {
+                    error = JsonError{fmt::format("invalid length {}, expected {} with {} elements",
+                                                  i, expected, count)};
+                }
+                return;
+            }
+            using Member = std::decay_t<decltype(out.*(f.member))>;
+            auto v = Codec<Member>::read(r);
+            if (!v) error = std::move(v).error();
+            else out.*(f.member) = std::move(*v);
+        });
+        auto end = r.end_seq();
+        if (error) return fail(r.fix_position(std::move(*error)));
+        if (!end) return fail(std::move(end).error());
+        return out;
+    }
+
     template <class F>
     static JsonResult<void> read_member(Reader& r, T& out, const F& f) {
         QV_TRY_VOID(r.expect_colon());

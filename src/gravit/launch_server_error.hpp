@@ -1,0 +1,62 @@
+#pragma once
+// The error of the LaunchServer link, also used by the file sync, the downloads and the launch
+// steps. Its text form is what commands hand to the page, which sorts it by fixed phrases, so
+// the texts are exact.
+#include <string>
+#include <system_error>
+
+#include "common/result.hpp"
+#include "json/json_error.hpp"
+
+namespace quorvane::gravit {
+
+class LaunchServerError {
+public:
+    enum class Kind {
+        WebSocket,
+        Http,
+        Auth,
+        HashMismatch,
+        Io,
+        Json,
+        Timeout,
+        NotConnected,
+        Launch,
+        ProfileNotFound,
+    };
+
+    static LaunchServerError websocket(std::string message) { return {Kind::WebSocket, std::move(message)}; }
+    static LaunchServerError http(std::string message) { return {Kind::Http, std::move(message)}; }
+    static LaunchServerError auth(std::string message) { return {Kind::Auth, std::move(message)}; }
+    static LaunchServerError hash_mismatch(std::string message) { return {Kind::HashMismatch, std::move(message)}; }
+    // An I/O error with its own message (for system errors: "<text> (os error N)").
+    static LaunchServerError io(std::string message) { return {Kind::Io, std::move(message)}; }
+    static LaunchServerError io(const std::error_code& ec);
+    static LaunchServerError json(std::string message) { return {Kind::Json, std::move(message)}; }
+    static LaunchServerError json(const json::JsonError& e) { return {Kind::Json, e.text()}; }
+    static LaunchServerError timeout() { return {Kind::Timeout, {}}; }
+    static LaunchServerError not_connected() { return {Kind::NotConnected, {}}; }
+    static LaunchServerError launch(std::string message) { return {Kind::Launch, std::move(message)}; }
+    static LaunchServerError profile_not_found() { return {Kind::ProfileNotFound, {}}; }
+
+    LaunchServerError() = default;
+
+    Kind kind() const { return kind_; }
+    // The payload text (empty for the kinds without one).
+    const std::string& message() const { return message_; }
+    // "WebSocket: ...", "Request timeout", "Not connected to LaunchServer", ...
+    std::string text() const;
+
+    bool operator==(const LaunchServerError&) const = default;
+
+private:
+    LaunchServerError(Kind kind, std::string message) : kind_(kind), message_(std::move(message)) {}
+
+    Kind kind_ = Kind::WebSocket;
+    std::string message_;
+};
+
+template <class T>
+using LsResult = Result<T, LaunchServerError>;
+
+}  // namespace quorvane::gravit

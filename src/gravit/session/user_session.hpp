@@ -1,0 +1,77 @@
+#pragma once
+// The signed-in session and its token pair. The one JSON form serves the credential store, the
+// session commands' results and the "session-refreshed" payload.
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include <nlohmann/json_fwd.hpp>
+
+#include "json/reader.hpp"
+#include "json/record.hpp"
+
+namespace quorvane::gravit {
+
+struct OAuthToken {
+    std::string accessToken;
+    std::optional<std::string> refreshToken;
+    // Validity in seconds as it stood when the token was received.
+    std::int64_t expire = 0;
+};
+
+struct UserSession {
+    std::string username;
+    std::string uuid;
+    std::string accessToken;
+    std::string authId;
+    std::optional<OAuthToken> oauth;
+};
+
+// Player identity of a sign-in reply; only ever read.
+struct PlayerProfile {
+    std::string username;
+    std::string uuid;
+};
+
+json::JsonResult<UserSession> parse_user_session(std::string_view text);
+json::JsonResult<UserSession> user_session_from_value(const nlohmann::json& value);
+json::JsonResult<OAuthToken> oauth_token_from_value(const nlohmann::json& value);
+json::JsonResult<PlayerProfile> player_profile_from_value(const nlohmann::json& value);
+// Compact JSON with every key present ("oauth" and "refreshToken" as null when absent).
+std::string write_user_session(const UserSession& session);
+UserSession clone_session(const UserSession& session);
+
+}  // namespace quorvane::gravit
+
+namespace quorvane::json {
+
+template <>
+struct RecordTraits<gravit::OAuthToken> {
+    static constexpr std::string_view name = "OAuthToken";
+    static constexpr auto fields = std::make_tuple(
+        field("accessToken", &gravit::OAuthToken::accessToken),
+        field("refreshToken", &gravit::OAuthToken::refreshToken).optional(),
+        field("expire", &gravit::OAuthToken::expire).optional());
+};
+
+template <>
+struct RecordTraits<gravit::UserSession> {
+    static constexpr std::string_view name = "UserSession";
+    static constexpr auto fields = std::make_tuple(
+        field("username", &gravit::UserSession::username),
+        field("uuid", &gravit::UserSession::uuid),
+        field("accessToken", &gravit::UserSession::accessToken),
+        field("authId", &gravit::UserSession::authId),
+        field("oauth", &gravit::UserSession::oauth));
+};
+
+template <>
+struct RecordTraits<gravit::PlayerProfile> {
+    static constexpr std::string_view name = "PlayerProfile";
+    static constexpr auto fields =
+        std::make_tuple(field("username", &gravit::PlayerProfile::username),
+                        field("uuid", &gravit::PlayerProfile::uuid));
+};
+
+}  // namespace quorvane::json
