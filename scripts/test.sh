@@ -10,9 +10,11 @@ bash scripts/make-test-ca.sh build/test-ca || exit 1
 export QUORVANE_TEST_CA_DIR="$root/build/test-ca"
 
 passed=0; failed=0
-count() {  # count LOG PASS_REGEX FAIL_REGEX
-  local p f
-  p=$(grep -Eo "$2" "$1" | grep -Eo '[0-9]+' | tail -n1); f=$(grep -Eo "$3" "$1" | grep -Eo '[0-9]+' | tail -n1)
+# Adds the "N passed" and "N failed" figures of the last summary line that matches $2.
+count() {  # count LOG LINE_REGEX
+  local line p f
+  line=$(grep -E "$2" "$1" | tail -n1)
+  p=$(grep -Eo '[0-9]+ passed' <<<"$line" | grep -Eo '[0-9]+'); f=$(grep -Eo '[0-9]+ failed' <<<"$line" | grep -Eo '[0-9]+')
   passed=$((passed + ${p:-0})); failed=$((failed + ${f:-0}))
 }
 status=0
@@ -30,12 +32,12 @@ if [ -f ui/package.json ]; then
   echo "== front-end unit tests (vitest)"
   (cd ui && npm test --silent) 2>&1 | tee "$logs/vitest.log"
   [ "${PIPESTATUS[0]}" -eq 0 ] || status=1
-  count "$logs/vitest.log" 'Tests +[0-9]+ passed' 'Tests +[0-9]+ failed|[0-9]+ failed'
+  count "$logs/vitest.log" '^ *Tests +[0-9]+ (passed|failed)'
   if grep -q '"e2e"' ui/package.json; then
     echo "== front-end browser tests (playwright-core + chromium)"
     (cd ui && npm run e2e --silent) 2>&1 | tee "$logs/e2e.log"
     [ "${PIPESTATUS[0]}" -eq 0 ] || status=1
-    count "$logs/e2e.log" 'e2e: [0-9]+ passed' 'e2e: [0-9]+ passed, [0-9]+ failed'
+    count "$logs/e2e.log" '^e2e: [0-9]+ passed'
   fi
 fi
 rm -rf "$logs"
