@@ -13,7 +13,7 @@ passed=0; failed=0
 # Adds the "N passed" and "N failed" figures of the last summary line that matches $2.
 count() {  # count LOG LINE_REGEX
   local line p f
-  line=$(grep -E "$2" "$1" | tail -n1)
+  line=$(sed 's/\x1b\[[0-9;]*m//g' "$1" | grep -E "$2" | tail -n1)
   p=$(grep -Eo '[0-9]+ passed' <<<"$line" | grep -Eo '[0-9]+'); f=$(grep -Eo '[0-9]+ failed' <<<"$line" | grep -Eo '[0-9]+')
   passed=$((passed + ${p:-0})); failed=$((failed + ${f:-0}))
 }

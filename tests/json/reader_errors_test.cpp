@@ -39,6 +39,8 @@ struct Case {
     std::string error;
 };
 
+void PrintTo(const Case& c, std::ostream* os) { *os << c.input; }
+
 class SampleErrors : public ::testing::TestWithParam<Case> {};
 
 TEST_P(SampleErrors, ReportsExactTextAndPosition) {
