@@ -1,6 +1,6 @@
 // The flows a player walks, each run once per interface language.
 
-const SESSION = {
+export const SESSION = {
     username: 'Steve',
     uuid: '5f1c3a52-8d2b-4f63-9a51-2f0f4c1b7e10',
     accessToken: 'test-access-token',
@@ -8,7 +8,7 @@ const SESSION = {
     oauth: null,
 };
 
-function baseScenario(locale, overrides = {}, storage = {}) {
+export function baseScenario(locale, overrides = {}, storage = {}) {
     return {
         locale,
         storage,
@@ -38,10 +38,10 @@ function baseScenario(locale, overrides = {}, storage = {}) {
     };
 }
 
-const splashGone = (page) => page.waitForSelector('#boot-splash', { state: 'detached' });
-const calls = (page, cmd) => page.evaluate((c) => window.__mockCalls.filter((x) => x.cmd === c).map((x) => x.args), cmd);
+export const splashGone = (page) => page.waitForSelector('#boot-splash', { state: 'detached' });
+export const calls = (page, cmd) => page.evaluate((c) => window.__mockCalls.filter((x) => x.cmd === c).map((x) => x.args), cmd);
 
-async function expectText(page, text) {
+export async function expectText(page, text) {
     await page.getByText(text, { exact: true }).first().waitFor({ timeout: 5000 });
 }
 
@@ -136,7 +136,7 @@ export const flows = [
             await expectText(page, t('onboardingSummaryQuickJoinOff'));
             await shot('step4');
             await page.getByRole('button', { name: t('onboardingStart') }).click();
-            await page.getByTestId('home-placeholder').waitFor();
+            await page.getByTestId('home-screen').waitFor();
             const ram = await calls(page, 'set_ram_gb');
             const qj = await calls(page, 'set_quick_join');
             const done = await calls(page, 'set_onboarding_done');

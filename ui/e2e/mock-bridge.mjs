@@ -4,7 +4,8 @@
 // scenario.locale: stored page language (also what get_locale answers unless overridden)
 // scenario.storage: extra local storage entries
 // scenario.commands[cmd]: { ok } | { error } with optional delayMs, never (no answer), emit: [{ atMs, name, payload }],
-//                         byArg: { key, cases: { value: { ok } | { error } } }
+//                         byArg: { key, cases: { value: { ok } | { error } } },
+//                         hold: true (answers only after the flow calls window.__mockRelease(cmd))
 export function installMock(scenario) {
     try {
         // Each flow starts from a clean profile state.
@@ -18,6 +19,14 @@ export function installMock(scenario) {
     window.__mockCalls = calls;
     window.__mockWindowOps = [];
     const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
+    // Held calls wait here until the flow releases them, so a screenshot can catch the state between.
+    const held = {};
+    window.__mockHeldCount = (cmd) => (held[cmd] ?? []).length;
+    window.__mockRelease = (cmd) => {
+        const next = (held[cmd] ?? []).shift();
+        if (next) next();
+        return Boolean(next);
+    };
     window.__QUORVANE_MOCK__ = {
         async invoke(cmd, args) {
             calls.push({ cmd, args: JSON.parse(JSON.stringify(args ?? {})) });
@@ -27,6 +36,7 @@ export function installMock(scenario) {
                 setTimeout(() => window.__QUORVANE_EVENT__?.(e.name, e.payload), e.atMs);
             }
             if (spec.never) return new Promise(() => undefined);
+            if (spec.hold) await new Promise((r) => (held[cmd] ??= []).push(r));
             if (spec.delayMs) await sleep(spec.delayMs);
             let answer = spec;
             if (spec.byArg) {

@@ -9,6 +9,7 @@ import { installMock } from './mock-bridge.mjs';
 import { startStaticServer } from './server.mjs';
 import { loadTexts, translator } from './texts.mjs';
 import { flows } from './flows.mjs';
+import { homeFlows } from './home-flows.mjs';
 
 const uiDir = fileURLToPath(new URL('..', import.meta.url));
 const distDir = join(uiDir, 'dist');
@@ -83,7 +84,10 @@ const record = (name, error) => {
     }
 };
 
-for (const flow of flows) {
+// E2E_ONLY=name,name runs only those flows (while working on one screen).
+const only = (process.env.E2E_ONLY ?? '').split(',').filter(Boolean);
+const selected = [...flows, ...homeFlows].filter((f) => !only.length || only.includes(f.name));
+for (const flow of selected) {
     for (const locale of LOCALES) {
         const name = `${flow.name} [${locale}]`;
         const page = await context.newPage();

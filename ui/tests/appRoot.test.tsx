@@ -49,7 +49,7 @@ describe('AppRoot', () => {
     it('signs in on a "session-refreshed" event while the sign-in screen is shown', async () => {
         await renderRoot();
         act(() => mock.emit('session-refreshed', SESSION));
-        expect(await screen.findByTestId('home-placeholder')).toBeTruthy();
+        expect(await screen.findByTestId('home-screen')).toBeTruthy();
         expect(screen.getByText('Steve')).toBeTruthy();
     });
 
@@ -99,6 +99,6 @@ describe('AppRoot', () => {
                 </UiSoundsProvider>
             </I18nProvider>,
         );
-        expect(await screen.findByTestId('home-placeholder')).toBeTruthy();
+        expect(await screen.findByTestId('home-screen')).toBeTruthy();
     });
 });

@@ -1,2 +1,4 @@
-// PLACEHOLDER: the administration panel (overview, users, sessions, news) goes here.
-export {};
+export { AdminPanel } from './AdminPanel';
+export type { AdminPanelProps, AdminTab } from './AdminPanel';
+export { pageCount, shortenToken, multiDeviceUsers, PAGE_SIZE } from './rules';
+export { emptyNewsForm } from './AdminNewsTab';

@@ -22,6 +22,11 @@ import type {
     VerificationStatus,
 } from './types';
 
+/** Leaves absent (null or undefined) arguments out of the call. */
+function present(args: Record<string, unknown>): Record<string, unknown> {
+    return Object.fromEntries(Object.entries(args).filter(([, v]) => v !== null && v !== undefined));
+}
+
 // Sign-in and session
 export const gravitLogin = (login: string, password: string, authId: string) =>
     invoke<UserSession>('gravit_login', { login, password, authId });
@@ -34,8 +39,8 @@ export const gravitReportDevice = (accessToken: string) =>
 
 // Game
 export const gravitDeploy = (profileUuid: string | null, ramMb: number | null, skipDiskCheck: boolean) =>
-    invoke<null>('gravit_deploy', { profileUuid, ramMb, skipDiskCheck });
-export const gravitRepair = (profileUuid: string | null) => invoke<null>('gravit_repair', { profileUuid });
+    invoke<null>('gravit_deploy', present({ profileUuid, ramMb, skipDiskCheck }));
+export const gravitRepair = (profileUuid: string | null) => invoke<null>('gravit_repair', present({ profileUuid }));
 export const gravitGetProfiles = () => invoke<ClientProfile[]>('gravit_get_profiles');
 export const gravitGetServerStatus = () => invoke<ServerStatus>('gravit_get_server_status');
 export const gravitIsGameRunning = () => invoke<boolean>('gravit_is_game_running');
@@ -85,20 +90,20 @@ export const accountForgotPassword = (email: string) => invoke<null>('account_fo
 export const adminGetMe = (accessToken: string) => invoke<AdminMe>('admin_get_me', { accessToken });
 export const adminGetStats = (accessToken: string) => invoke<AdminStats>('admin_get_stats', { accessToken });
 export const adminListUsers = (accessToken: string, search: string | null, page: number | null) =>
-    invoke<PaginatedUsers>('admin_list_users', { accessToken, search, page });
+    invoke<PaginatedUsers>('admin_list_users', present({ accessToken, search, page }));
 export const adminUpdateUser = (
     accessToken: string,
     id: number,
     emailVerified: boolean | null,
     isAdmin: boolean | null,
     isBanned: boolean | null,
-) => invoke<AdminUserRow>('admin_update_user', { accessToken, id, emailVerified, isAdmin, isBanned });
+) => invoke<AdminUserRow>('admin_update_user', present({ accessToken, id, emailVerified, isAdmin, isBanned }));
 export const adminDeleteUser = (accessToken: string, id: number) =>
     invoke<null>('admin_delete_user', { accessToken, id });
 export const adminRevokeUserSessions = (accessToken: string, id: number) =>
     invoke<null>('admin_revoke_user_sessions', { accessToken, id });
 export const adminListSessions = (accessToken: string, userId: number | null, page: number | null) =>
-    invoke<PaginatedSessions>('admin_list_sessions', { accessToken, userId, page });
+    invoke<PaginatedSessions>('admin_list_sessions', present({ accessToken, userId, page }));
 export const adminRevokeSession = (accessToken: string, id: number) =>
     invoke<null>('admin_revoke_session', { accessToken, id });
 export const adminListNews = (accessToken: string) => invoke<NewsRow[]>('admin_list_news', { accessToken });

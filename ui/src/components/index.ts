@@ -8,3 +8,6 @@ export { LanguagePicker } from './LanguagePicker';
 export { LogoImage } from './LogoImage';
 export { Flag } from './Flag';
 export { Spinner, ErrorBox, InfoBox, AvailabilityHint } from './feedback';
+export { ModalDialog } from './ModalDialog';
+export type { ModalDialogProps } from './ModalDialog';
+export { AvatarBadge } from './AvatarBadge';

@@ -1,2 +1,4 @@
-// PLACEHOLDER: the key-binding editor of the Controls tab goes here.
-export {};
+export { KeyBindingEditor } from './KeyBindingEditor';
+export * from './bindings';
+export { keybindRows, keybindGroups, ALL_GROUP } from './rows';
+export type { KeybindRow, KeybindGroup, Modifier } from './rows';
