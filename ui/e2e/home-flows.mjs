@@ -236,4 +236,140 @@ export const homeFlows = [
             await shot('coming-soon');
         },
     },
+    {
+        name: 'keybinds-edit',
+        scenario: (l) =>
+            homeScenario(l, {
+                keybinds_get: { ok: { 'key_key.parcool.Enable': 'key.keyboard.p:CONTROL', 'key_key.custom.emote': 'key.keyboard.j', 'key_key.chat': 'key.keyboard.y' } },
+                keybinds_set: { ok: null },
+            }),
+        async run({ page, t, shot }) {
+            await waitForHome(page, t);
+            await page.getByRole('button', { name: t('navControls') }).click();
+            await expectText(page, t('controlsHint'));
+            const row = (key) => page.locator(`.kb-row[data-key="${key}"]`);
+            await row('key_key.chat').getByText('Y', { exact: true }).waitFor();
+            await row('key_key.parcool.Enable').getByText('Ctrl + P', { exact: true }).waitFor();
+            // With the defaults several rows already share a key (the right mouse button, V).
+            await row('key_key.tacz.aim.desc').getByText(t('controlsConflict')).waitFor();
+            check(!(await page.getByRole('button', { name: t('controlsSave') }).isEnabled()), 'nothing to save after a load');
+
+            await row('key_key.jump').getByTestId('kb-bind').click();
+            await row('key_key.jump').getByText(t('controlsPressKey')).waitFor();
+            await page.waitForTimeout(300);
+            await shot('capture');
+            await page.keyboard.down('Control');
+            await page.keyboard.press('KeyK');
+            await page.keyboard.up('Control');
+            await row('key_key.jump').getByText('Ctrl + K', { exact: true }).waitFor();
+            // Jump and Wall Jump shared Space; moving Jump away clears both conflict lines.
+            check((await row('key_key.parcool.WallJump').getByText(t('controlsConflict')).count()) === 0, 'wall jump conflict must clear');
+
+            await page.getByPlaceholder(t('controlsSearch')).fill('  PARCOOL ');
+            check((await page.locator('.kb-row').count()) === 13, 'parcool search shows 13 rows');
+            await page.getByPlaceholder(t('controlsSearch')).fill('');
+
+            await page.getByRole('button', { name: t('controlsSave') }).click();
+            await expectText(page, t('controlsSaved'));
+            const sent = (await calls(page, 'keybinds_set'))[0]?.binds ?? {};
+            check(sent['key_key.jump'] === 'key.keyboard.k:CONTROL', `jump sent as ${sent['key_key.jump']}`);
+            check(sent['key_key.custom.emote'] === 'key.keyboard.j', 'a loaded entry without a row is saved back');
+            check(sent['key_key.parcool.Enable'] === 'key.keyboard.p:CONTROL', 'modifier kept');
+            check(Object.keys(sent).length === 63, `entries sent ${Object.keys(sent).length}`);
+            await page.locator('.kb-list').evaluate((el) => el.scrollTo(0, 0));
+            await shot('saved');
+        },
+    },
+    {
+        name: 'admin-edit',
+        scenario: (l) =>
+            homeScenario(l, {
+                admin_get_me: { ok: { is_admin: true, username: 'Steve' } },
+                admin_get_stats: { ok: { users_total: 1284, users_verified: 1103, sessions_active: 87, registrations_24h: 14 } },
+                admin_list_users: {
+                    ok: {
+                        page: 1,
+                        total: 51,
+                        items: [
+                            { id: 1, username: 'Steve', email: 'steve@quorvane.localhost', email_verified: true, is_admin: true, is_banned: false, created_at: '2024-01-02T10:00:00Z' },
+                            { id: 2, username: 'Alex', email: 'alex@example.com', email_verified: true, is_admin: false, is_banned: false, created_at: '2024-02-11T10:00:00Z' },
+                            { id: 3, username: 'Griefer42', email: 'grief@example.com', email_verified: false, is_admin: false, is_banned: true, created_at: '2024-03-05T10:00:00Z' },
+                        ],
+                    },
+                },
+                admin_update_user: { ok: { id: 3, username: 'Griefer42', email: 'grief@example.com', email_verified: false, is_admin: false, is_banned: false, created_at: '' } },
+                admin_delete_user: { error: 'Нельзя удалить свой аккаунт.' },
+                admin_list_sessions: {
+                    ok: {
+                        page: 1,
+                        total: 3,
+                        items: [
+                            { id: 10, user_id: 2, username: 'Alex', access_token: 'a1b2c3…f9e8', server_id: 'srv-1', expire_at: '2030-05-01T12:00:00Z', mac_address: 'AA:BB:CC:00:11:22', ip_address: '203.0.113.7' },
+                            { id: 11, user_id: 2, username: 'Alex', access_token: 'd4e5f6…0a1b', server_id: null, expire_at: '2030-05-02T12:00:00Z', mac_address: 'AA:BB:CC:33:44:55', ip_address: null },
+                            { id: 12, user_id: 1, username: 'Steve', access_token: '9z8y7x…6w5v', server_id: 'srv-1', expire_at: '2030-05-03T12:00:00Z', mac_address: null, ip_address: '198.51.100.2' },
+                        ],
+                    },
+                },
+                admin_list_news: {
+                    ok: [
+                        { id: 5, tag: 'update', title: 'Season 3 is live', body: 'New map, new guns and a reworked economy. Read the full notes on the site.', published_at: '', is_published: true, created_at: '', updated_at: '' },
+                        { id: 6, tag: 'event', title: 'Weekend tournament', body: 'Squads of four, prizes for the top three.', published_at: '', is_published: false, created_at: '', updated_at: '' },
+                    ],
+                },
+                admin_create_news: { ok: { id: 7, tag: 'patch', title: 'Hotfix 3.0.1', body: 'Fixes.', published_at: '', is_published: true, created_at: '', updated_at: '' } },
+            }),
+        async run({ page, t, shot }) {
+            await waitForHome(page, t);
+            page.on('dialog', (d) => d.accept());
+            await page.getByRole('button', { name: t('adminPanel') }).click();
+            await page.getByTestId('admin-panel').waitFor();
+            await page.locator('.admin-card-value').filter({ hasText: /^1\D?284$/ }).waitFor();
+            await page.waitForTimeout(500);
+            await shot('overview');
+
+            await page.getByRole('button', { name: t('adminTabUsers'), exact: true }).click();
+            await expectText(page, 'Griefer42');
+            await expectText(page, '1 / 2');
+            await page.getByRole('button', { name: `${t('adminBanned')} Griefer42` }).click();
+            await page.waitForFunction(() => window.__mockCalls.filter((c) => c.cmd === 'admin_list_users').length >= 2);
+            const update = (await calls(page, 'admin_update_user'))[0];
+            check(JSON.stringify(update) === JSON.stringify({ accessToken: 'test-access-token', id: 3, isBanned: false }), `update ${JSON.stringify(update)}`);
+            await page.locator('tr[data-user="Steve"]').getByRole('button', { name: t('adminDelete') }).click();
+            await page.locator('.admin-error').getByText('Нельзя удалить свой аккаунт.').waitFor();
+            await page.getByRole('button', { name: '→' }).click();
+            await page.waitForFunction(() => window.__mockCalls.some((c) => c.cmd === 'admin_list_users' && c.args.page === 2));
+            await expectText(page, '2 / 2');
+            await page.getByPlaceholder(t('adminSearchUsers')).fill('gr');
+            await page.waitForFunction(() => window.__mockCalls.some((c) => c.cmd === 'admin_list_users' && c.args.search === 'gr' && c.args.page === 1));
+            await shot('users');
+
+            await page.getByRole('button', { name: t('adminTabSessions'), exact: true }).click();
+            await expectText(page, 'a1b2c3…f9e8');
+            check((await page.getByRole('img', { name: 'Несколько устройств у одного аккаунта' }).count()) === 2, 'both of Alex rows are flagged');
+            const text = await page.getByTestId('admin-panel').innerText();
+            check(!text.includes('test-access-token'), 'own token must not show');
+            await shot('sessions');
+
+            await page.getByRole('button', { name: t('adminTabNews'), exact: true }).click();
+            await expectText(page, 'Season 3 is live');
+            await page.getByRole('button', { name: t('adminNewsCreate'), exact: true }).click();
+            await page.getByPlaceholder(t('adminNewsTag')).fill('patch');
+            await page.getByPlaceholder(t('adminNewsTitle')).fill('Hotfix 3.0.1');
+            await page.getByPlaceholder(t('adminNewsBody')).fill('Fixes.');
+            await page.getByLabel(t('adminNewsPublished')).check();
+            await shot('news-editor');
+            await page.getByRole('button', { name: t('adminSave'), exact: true }).click();
+            await page.getByTestId('news-editor').waitFor({ state: 'detached' });
+            const created = (await calls(page, 'admin_create_news'))[0];
+            check(
+                JSON.stringify(created) === JSON.stringify({ accessToken: 'test-access-token', tag: 'patch', title: 'Hotfix 3.0.1', body: 'Fixes.', isPublished: true }),
+                `create ${JSON.stringify(created)}`,
+            );
+
+            await page.getByRole('button', { name: t('adminBack') }).click();
+            await page.getByTestId('home-screen').waitFor();
+            await playLabel(page, t('play'));
+        },
+    },
 ];
+
