@@ -23,7 +23,8 @@ export function useCapture(active: boolean, handlers: CaptureHandlers) {
             swallowClick.current = false;
         };
         const onClick = (e: MouseEvent) => {
-            if (!swallowClick.current) return;
+            // Only a pointer click (detail > 0) follows a press; keyboard activation is never eaten.
+            if (!swallowClick.current || e.detail === 0) return;
             swallowClick.current = false;
             e.preventDefault();
             e.stopPropagation();
