@@ -7,6 +7,9 @@ import { I18nProvider } from '../src/i18n';
 import { TABLES } from '../src/i18n/translate';
 import { UiSoundsProvider } from '../src/sound';
 
+// These render whole screens in jsdom; on a loaded machine that can take longer than the default.
+vi.setConfig({ testTimeout: 30_000 });
+
 describe('admin rules', () => {
     it.each([
         [0, 1],

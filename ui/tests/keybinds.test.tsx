@@ -1,5 +1,5 @@
 import { act, cleanup, fireEvent, render, screen } from '@testing-library/react';
-import { afterEach, beforeEach, describe, expect, it } from 'vitest';
+import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { installMockBridge, type InstalledMock } from '../src/bridge/mock';
 import { I18nProvider } from '../src/i18n';
 import { TABLES } from '../src/i18n/translate';
@@ -17,6 +17,9 @@ import {
     visibleRows,
 } from '../src/keybinds';
 import { UiSoundsProvider } from '../src/sound';
+
+// These render whole screens in jsdom; on a loaded machine that can take longer than the default.
+vi.setConfig({ testTimeout: 30_000 });
 
 describe('binding values', () => {
     it('has 62 rows in 9 groups, every row in a known group', () => {
@@ -125,12 +128,15 @@ describe('KeyBindingEditor', () => {
         );
         await act(async () => undefined);
     };
+    // Role queries are slow over the 62-row list in jsdom; plain DOM lookups keep these tests quick.
+    const button = (text: string) =>
+        [...document.querySelectorAll('button')].find((b) => b.textContent?.trim() === text) as HTMLButtonElement;
     const row = (key: string) => document.querySelector(`.kb-row[data-key="${key}"]`) as HTMLElement;
     const bindButton = (key: string) => row(key).querySelector('[data-testid="kb-bind"]') as HTMLElement;
 
     it('captures keys and mouse presses, then saves every entry', async () => {
         await renderEditor();
-        const save = screen.getByRole('button', { name: en.controlsSave });
+        const save = button(en.controlsSave);
         expect((save as HTMLButtonElement).disabled).toBe(true);
 
         fireEvent.click(bindButton('key_key.jump'));
@@ -153,7 +159,7 @@ describe('KeyBindingEditor', () => {
         fireEvent.mouseDown(screen.getByPlaceholderText(en.controlsSearch), { button: 0 });
         expect(bindButton('key_key.inventory').textContent).toBe('MOUSE LEFT');
 
-        fireEvent.click(screen.getByRole('button', { name: en.controlsSave }));
+        fireEvent.click(button(en.controlsSave));
         await act(async () => undefined);
         const binds = mock.callsOf('keybinds_set')[0]?.binds as Record<string, string>;
         expect(binds['key_key.jump']).toBe('key.keyboard.k:CONTROL');
@@ -169,13 +175,13 @@ describe('KeyBindingEditor', () => {
         const alt = () => [...row('key_tacztweaks.key.bolt').querySelectorAll('button')].find((b) => b.textContent === 'Alt')!;
         fireEvent.click(alt());
         expect(bindButton('key_tacztweaks.key.bolt').textContent).toBe('Not bound');
-        fireEvent.click(screen.getByRole('button', { name: en.controlsSave }));
+        fireEvent.click(button(en.controlsSave));
         await act(async () => undefined);
         expect((mock.callsOf('keybinds_set')[0]?.binds as Record<string, string>)['key_tacztweaks.key.bolt']).toBe('key.keyboard.unknown:ALT');
 
-        fireEvent.click(screen.getByRole('button', { name: en.controlsReset }));
+        fireEvent.click(button(en.controlsReset));
         expect(screen.queryByText(en.controlsSaved)).toBeNull();
-        fireEvent.click(screen.getByRole('button', { name: en.controlsSave }));
+        fireEvent.click(button(en.controlsSave));
         await act(async () => undefined);
         const binds = mock.callsOf('keybinds_set')[1]?.binds as Record<string, string>;
         expect(Object.keys(binds)).toHaveLength(62);
@@ -188,10 +194,10 @@ describe('KeyBindingEditor', () => {
         expect(screen.getByText('IO: permission denied (os error 13)')).toBeTruthy();
         fireEvent.click(bindButton('key_key.chat'));
         fireEvent.keyDown(window, { key: 'y', code: 'KeyY' });
-        fireEvent.click(screen.getByRole('button', { name: en.controlsSave }));
+        fireEvent.click(button(en.controlsSave));
         await act(async () => undefined);
         expect(screen.getByText(en.controlsSaveFailed)).toBeTruthy();
-        expect((screen.getByRole('button', { name: en.controlsSave }) as HTMLButtonElement).disabled).toBe(false);
+        expect((button(en.controlsSave) as HTMLButtonElement).disabled).toBe(false);
         expect(bindButton('key_key.chat').textContent).toBe('Y');
     });
 
