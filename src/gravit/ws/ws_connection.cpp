@@ -1,0 +1,243 @@
+// The Boost.Beast side of the LaunchServer link. Every operation on a connection's stream runs
+// on that connection's strand, so the reader, the writer and an abort never race on it.
+#include "gravit/ws/ws_connection.hpp"
+
+#include <atomic>
+
+#include <boost/asio/ssl.hpp>
+#include <boost/asio/strand.hpp>
+#include <boost/beast/core.hpp>
+#include <boost/beast/ssl.hpp>
+#include <boost/beast/websocket.hpp>
+#include <boost/beast/websocket/ssl.hpp>
+#include <curl/curl.h>
+#include <fmt/format.h>
+
+#include "net/trust.hpp"
+
+namespace quorvane::gravit {
+
+namespace asio = boost::asio;
+namespace beast = boost::beast;
+namespace websocket = beast::websocket;
+namespace ssl = asio::ssl;
+using tcp = asio::ip::tcp;
+using runtime::Task;
+
+struct WsConnectionState {
+    WsConnectionState(asio::strand<asio::any_io_executor> s, std::uint64_t connection_id)
+        : strand(std::move(s)),
+          tls(ssl::context::tls_client),
+          ws(strand, tls),
+          resolver(strand),
+          id(connection_id) {}
+
+    asio::strand<asio::any_io_executor> strand;
+    ssl::context tls;  // before `ws`, which keeps a reference to it
+    websocket::stream<beast::ssl_stream<beast::tcp_stream>> ws;
+    tcp::resolver resolver;
+    std::uint64_t id;
+};
+
+namespace {
+
+std::atomic<std::uint64_t> next_connection_id{1};
+
+struct Target {
+    std::string host;         // without IPv6 brackets
+    std::string host_header;  // as the Host header wants it, with the port when one was given
+    std::uint16_t port = 443;
+    std::string path;  // path and query
+};
+
+struct UrlDeleter {
+    void operator()(CURLU* u) const { curl_url_cleanup(u); }
+};
+
+std::optional<std::string> url_part(CURLU* url, CURLUPart part) {
+    char* value = nullptr;
+    if (curl_url_get(url, part, &value, 0) != CURLUE_OK || value == nullptr) return std::nullopt;
+    std::string out(value);
+    curl_free(value);
+    return out;
+}
+
+Result<Target, std::string> parse_target(const std::string& url) {
+    std::unique_ptr<CURLU, UrlDeleter> handle(curl_url());
+    if (!handle) return fail(std::string("out of memory"));
+    if (auto rc = curl_url_set(handle.get(), CURLUPART_URL, url.c_str(), CURLU_NON_SUPPORT_SCHEME);
+        rc != CURLUE_OK) {
+        return fail(fmt::format("URL error: {}", curl_url_strerror(rc)));
+    }
+    auto scheme = url_part(handle.get(), CURLUPART_SCHEME).value_or("");
+    // The link carries passwords and session tokens, so it never runs without TLS.
+    if (scheme != "wss") return fail(fmt::format("URL scheme not supported: {}", scheme));
+    Target target;
+    auto host = url_part(handle.get(), CURLUPART_HOST).value_or("");
+    if (host.empty()) return fail(std::string("URL error: no host"));
+    target.host_header = host;
+    if (host.size() > 2 && host.front() == '[' && host.back() == ']') {
+        host = host.substr(1, host.size() - 2);
+    }
+    target.host = host;
+    if (auto port = url_part(handle.get(), CURLUPART_PORT)) {
+        int value = std::atoi(port->c_str());
+        if (value <= 0 || value > 65535) return fail(std::string("URL error: bad port"));
+        target.port = static_cast<std::uint16_t>(value);
+        target.host_header += ":" + *port;
+    }
+    target.path = url_part(handle.get(), CURLUPART_PATH).value_or("/");
+    if (target.path.empty()) target.path = "/";
+    if (auto query = url_part(handle.get(), CURLUPART_QUERY)) target.path += "?" + *query;
+    return target;
+}
+
+void shut(WsConnectionState& state) {
+    state.resolver.cancel();
+    beast::get_lowest_layer(state.ws).close();
+}
+
+// Runs on the connection's strand. A timer shuts the socket when `limit` passes, whatever step
+// is under way, and the step's failure is then reported as the time-out.
+// Empty on success. (A plain optional: values crossing co_spawn must be default-constructible.)
+Task<std::optional<WsConnectError>> open_on_strand(std::shared_ptr<WsConnectionState> state,
+                                                   Target target,
+                                                   std::chrono::steady_clock::duration limit) {
+    auto timed_out = std::make_shared<bool>(false);
+    asio::steady_timer timer(state->strand, limit);
+    timer.async_wait([state, timed_out](const boost::system::error_code& ec) {
+        if (ec) return;
+        *timed_out = true;
+        shut(*state);
+    });
+    auto failure = [&](const beast::error_code& ec) {
+        if (*timed_out) return WsConnectError{true, {}};
+        return WsConnectError{false, ec.message()};
+    };
+    beast::error_code ec;
+    auto& ws = state->ws;
+
+    state->tls.set_default_verify_paths(ec);
+    if (ec) co_return WsConnectError{false, ec.message()};
+    if (auto extra = net::extra_ca_file()) {
+        state->tls.load_verify_file(*extra, ec);
+        if (ec) co_return WsConnectError{false, fmt::format("extra CA file: {}", ec.message())};
+    }
+
+    auto& tcp_layer = beast::get_lowest_layer(ws);
+    boost::system::error_code addr_ec;
+    auto address = asio::ip::make_address(target.host, addr_ec);
+    bool is_address = !addr_ec;
+    const bool literal = is_address;
+    if (!is_address && net::is_loopback_name(target.host)) {
+        address = asio::ip::address_v4::loopback();
+        is_address = true;
+    }
+    if (is_address) {
+        co_await tcp_layer.async_connect(tcp::endpoint(address, target.port),
+                                         asio::redirect_error(asio::use_awaitable, ec));
+    } else {
+        auto endpoints = co_await state->resolver.async_resolve(
+            target.host, std::to_string(target.port), asio::redirect_error(asio::use_awaitable, ec));
+        if (ec || *timed_out) co_return failure(ec);
+        co_await tcp_layer.async_connect(endpoints, asio::redirect_error(asio::use_awaitable, ec));
+    }
+    if (ec || *timed_out) co_return failure(ec);
+    tcp_layer.socket().set_option(tcp::no_delay(true), ec);
+
+    auto& tls_layer = ws.next_layer();
+    // Host names go out as SNI; an address literal is matched against the certificate's IP SANs.
+    if (!literal) {
+        if (!SSL_set_tlsext_host_name(tls_layer.native_handle(), target.host.c_str())) {
+            co_return WsConnectError{false, "cannot set the TLS server name"};
+        }
+    }
+    tls_layer.set_verify_mode(ssl::verify_peer);
+    tls_layer.set_verify_callback(ssl::host_name_verification(target.host));
+    co_await tls_layer.async_handshake(ssl::stream_base::client,
+                                       asio::redirect_error(asio::use_awaitable, ec));
+    if (ec || *timed_out) co_return failure(ec);
+
+    ws.read_message_max(ws_message_limit);
+    ws.auto_fragment(false);
+    websocket::stream_base::timeout timeouts{};
+    timeouts.handshake_timeout = limit;
+    timeouts.idle_timeout = websocket::stream_base::none();
+    timeouts.keep_alive_pings = false;
+    ws.set_option(timeouts);
+    // No request headers beyond what the upgrade itself needs.
+    ws.set_option(websocket::stream_base::decorator(
+        [](websocket::request_type& request) { request.erase(beast::http::field::user_agent); }));
+    co_await ws.async_handshake(target.host_header, target.path,
+                                asio::redirect_error(asio::use_awaitable, ec));
+    if (ec || *timed_out) co_return failure(ec);
+    timer.cancel();
+    co_return std::nullopt;
+}
+
+// The operations below are coroutine functions, not capturing lambdas: values reach the
+// coroutine frame as parameters (GCC 12 destroys a lambda's captures twice when the lambda itself
+// is handed to co_spawn).
+Task<std::optional<std::string>> write_on_strand(std::shared_ptr<WsConnectionState> state,
+                                                 std::string text) {
+    beast::error_code ec;
+    state->ws.text(true);
+    co_await state->ws.async_write(asio::buffer(text), asio::redirect_error(asio::use_awaitable, ec));
+    if (ec) co_return ec.message();
+    co_return std::nullopt;
+}
+
+Task<void> close_on_strand(std::shared_ptr<WsConnectionState> state) {
+    // The close frame is written as the operation starts; its completion (the server's
+    // answering frame) is not waited for.
+    state->ws.async_close(websocket::close_reason{}, [state](const beast::error_code&) {});
+    co_return;
+}
+
+Task<WsMessage> read_on_strand(std::shared_ptr<WsConnectionState> state) {
+    beast::flat_buffer buffer;
+    beast::error_code ec;
+    co_await state->ws.async_read(buffer, asio::redirect_error(asio::use_awaitable, ec));
+    if (ec) co_return WsMessage{WsMessage::Kind::Ended, {}};
+    if (!state->ws.got_text()) co_return WsMessage{WsMessage::Kind::Other, {}};
+    co_return WsMessage{WsMessage::Kind::Text, beast::buffers_to_string(buffer.data())};
+}
+
+}  // namespace
+
+std::uint64_t WsWriter::connection_id() const { return state_->id; }
+
+Task<std::optional<std::string>> WsWriter::send_text(std::string text) {
+    co_return co_await asio::co_spawn(state_->strand, write_on_strand(state_, std::move(text)),
+                                      asio::use_awaitable);
+}
+
+Task<void> WsWriter::close() {
+    co_await asio::co_spawn(state_->strand, close_on_strand(state_), asio::use_awaitable);
+}
+
+void WsAbortHandle::abort() {
+    auto state = state_;
+    asio::post(state->strand, [state] { shut(*state); });
+}
+
+std::uint64_t WsReadHalf::connection_id() const { return state_->id; }
+
+Task<WsMessage> WsReadHalf::next() {
+    co_return co_await asio::co_spawn(state_->strand, read_on_strand(state_), asio::use_awaitable);
+}
+
+Task<Result<WsConnection, WsConnectError>> ws_connect(asio::any_io_executor executor,
+                                                      std::string url,
+                                                      std::chrono::steady_clock::duration limit) {
+    auto target = parse_target(url);
+    if (!target) co_return fail(WsConnectError{false, std::move(target).error()});
+    auto state = std::make_shared<WsConnectionState>(asio::make_strand(executor),
+                                                     next_connection_id.fetch_add(1));
+    auto opened = co_await asio::co_spawn(
+        state->strand, open_on_strand(state, std::move(*target), limit), asio::use_awaitable);
+    if (opened) co_return fail(std::move(*opened));
+    co_return WsConnection{WsWriter(state), WsReadHalf(state)};
+}
+
+}  // namespace quorvane::gravit

@@ -1,0 +1,60 @@
+#pragma once
+// The stand-in LaunchServer (peers/launchserver) for one test, with its control channel made
+// synchronous (each command waits for the peer's acknowledgement) and its records read by kind.
+#include <chrono>
+#include <deque>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include <nlohmann/json.hpp>
+
+#include "runtime/runtime.hpp"
+#include "support/peer_process.hpp"
+
+namespace quorvane::test {
+
+class LaunchServerPeer {
+public:
+    // Starts the peer and trusts the test CA through QUORVANE_EXTRA_CA_FILE.
+    LaunchServerPeer();
+
+    // "wss://<host>:<port><path>" of the WebSocket API.
+    std::string url(std::string_view host = "127.0.0.1", std::string_view path = "/api") const;
+    // A port that accepts TCP and never answers.
+    std::string silent_url() const;
+
+    // Sends a control command and waits until the peer has applied it.
+    void control(nlohmann::json command);
+    // The next record {"event": kind, ...}; records of other kinds are kept for later calls.
+    nlohmann::json next(std::string_view kind,
+                        std::chrono::milliseconds limit = std::chrono::seconds(10));
+    // Whether a record of that kind arrives within `limit`.
+    bool any(std::string_view kind, std::chrono::milliseconds limit);
+
+private:
+    PeerProcess process_;
+    std::deque<nlohmann::json> backlog_;
+    int acks_ = 0;
+};
+
+// A loopback URL where nothing listens.
+std::string refused_url();
+
+// Runs a task on the runtime and waits for its result.
+template <class T>
+T run(runtime::Runtime& rt, runtime::Task<T> task) {
+    std::optional<T> out;
+    runtime::asio::co_spawn(
+        rt.executor(),
+        [&]() -> runtime::Task<void> { out.emplace(co_await std::move(task)); },
+        runtime::asio::use_future)
+        .get();
+    return std::move(*out);
+}
+
+inline void run(runtime::Runtime& rt, runtime::Task<void> task) {
+    runtime::asio::co_spawn(rt.executor(), std::move(task), runtime::asio::use_future).get();
+}
+
+}  // namespace quorvane::test
