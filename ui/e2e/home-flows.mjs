@@ -336,6 +336,7 @@ export const homeFlows = [
             check(JSON.stringify(update) === JSON.stringify({ accessToken: 'test-access-token', id: 3, isBanned: false }), `update ${JSON.stringify(update)}`);
             await page.locator('tr[data-user="Steve"]').getByRole('button', { name: t('adminDelete') }).click();
             await page.locator('.admin-error').getByText('Нельзя удалить свой аккаунт.').waitFor();
+            await shot('users-error');
             await page.getByRole('button', { name: '→' }).click();
             await page.waitForFunction(() => window.__mockCalls.some((c) => c.cmd === 'admin_list_users' && c.args.page === 2));
             await expectText(page, '2 / 2');
