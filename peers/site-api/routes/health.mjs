@@ -1,0 +1,3 @@
+export function addHealthRoutes(add) {
+  add('GET', '/health', () => ({ status: 200, body: { ok: true } }));
+}

@@ -1,0 +1,115 @@
+// Stand-in for the project's site API over HTTPS on 127.0.0.1. Routes come from a table
+// ("METHOD /path" -> handler) that route modules fill; a test may script any route's answer,
+// delay it or break the connection through the control channel.
+//
+// Announces {"port", "hang_port"}: hang_port accepts TCP connections and never speaks, a base
+// that hangs in the TLS handshake.
+//
+// Control commands (one JSON line each, answered with {"ok":true}):
+//   {"script": {"method", "path", "status", "body" (JSON) | "raw" (text), "delay_ms",
+//               "destroy": true (drop the connection before answering), "times": n}}
+//   {"clear": true}                 forget scripted answers
+//   {"record": true|false}          print one JSON line per request received
+//   {"bearer": "<token>"}           the launcher bearer token the refresh route accepts
+import https from 'node:https';
+import net from 'node:net';
+import { tlsOptions } from '../common/tls.mjs';
+import { announce } from '../common/ready.mjs';
+import { onControl } from '../common/control.mjs';
+import { createRoutes } from './routes/index.mjs';
+
+const state = {
+  bearer: process.env.QUORVANE_SITE_BEARER ?? '',
+  record: false,
+  scripted: [],
+};
+const routes = createRoutes(state);
+const sockets = new Set();
+
+function reply(res, status, body) {
+  const text = typeof body === 'string' ? body : JSON.stringify(body);
+  res.writeHead(status, { 'content-type': 'application/json' });
+  res.end(text);
+}
+
+function takeScripted(method, path) {
+  const i = state.scripted.findIndex((s) => s.method === method && s.path === path);
+  if (i < 0) return null;
+  const s = state.scripted[i];
+  if (s.times !== undefined && --s.times <= 0) state.scripted.splice(i, 1);
+  return s;
+}
+
+async function readBody(req) {
+  const chunks = [];
+  for await (const chunk of req) chunks.push(chunk);
+  return Buffer.concat(chunks).toString('utf8');
+}
+
+const server = https.createServer(tlsOptions(), async (req, res) => {
+  const url = new URL(req.url, 'https://site.invalid');
+  const text = await readBody(req);
+  let json = null;
+  try {
+    json = text ? JSON.parse(text) : null;
+  } catch {
+    json = undefined;
+  }
+  const auth = req.headers.authorization;
+  if (state.record) {
+    // Which credential came, never the credential itself.
+    process.stdout.write(JSON.stringify({
+      request: {
+        method: req.method,
+        path: url.pathname + url.search,
+        host: req.headers.host,
+        has_authorization: auth !== undefined,
+        bearer_ok: auth !== undefined && auth === `Bearer ${state.bearer}`,
+        content_type: req.headers['content-type'] ?? null,
+        body: json === undefined ? text : json,
+      },
+    }) + '\n');
+  }
+  const scripted = takeScripted(req.method, url.pathname);
+  if (scripted) {
+    if (scripted.delay_ms) await new Promise((r) => setTimeout(r, scripted.delay_ms));
+    if (scripted.destroy) return req.socket.destroy();
+    if (res.destroyed) return;
+    if (scripted.raw !== undefined) {
+      res.writeHead(scripted.status ?? 200, { 'content-type': 'application/json' });
+      return res.end(scripted.raw);
+    }
+    return reply(res, scripted.status ?? 200, scripted.body ?? {});
+  }
+  const handler = routes.get(`${req.method} ${url.pathname}`);
+  if (!handler) return reply(res, 404, { error: 'not_found' });
+  const { status, body } = await handler({ req, url, json, auth });
+  reply(res, status, body);
+});
+server.on('connection', (s) => {
+  sockets.add(s);
+  s.on('close', () => sockets.delete(s));
+});
+
+const hang = net.createServer((s) => {
+  sockets.add(s);
+  s.on('error', () => {});
+  s.on('close', () => sockets.delete(s));
+});
+
+onControl((cmd) => {
+  if (cmd.script) state.scripted.push({ ...cmd.script, method: cmd.script.method ?? 'GET' });
+  if (cmd.clear) state.scripted = [];
+  if (cmd.record !== undefined) state.record = !!cmd.record;
+  if (cmd.bearer !== undefined) state.bearer = cmd.bearer;
+}, () => {
+  for (const s of sockets) s.destroy();
+  server.close();
+  hang.close();
+});
+
+server.listen(0, '127.0.0.1', () => {
+  hang.listen(0, '127.0.0.1', () => {
+    announce({ port: server.address().port, hang_port: hang.address().port });
+  });
+});
