@@ -1,0 +1,96 @@
+#include "config/launcher_config.hpp"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <cerrno>
+
+#include "common/atomic_file.hpp"
+#include "common/os_error.hpp"
+#include "common/text.hpp"
+#include "common/utf8.hpp"
+#include "config/repair.hpp"
+
+namespace quorvane::config {
+
+namespace {
+
+bool metadata_readable(const std::filesystem::path& path) {
+    struct stat st {};
+    return ::stat(path.c_str(), &st) == 0;
+}
+
+ConfigResult<std::string> read_text(const std::filesystem::path& path) {
+    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return fail(ConfigError::io(os_error_text(errno)));
+    std::string content;
+    char buf[16384];
+    for (;;) {
+        ssize_t n = ::read(fd, buf, sizeof buf);
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            int code = errno;
+            ::close(fd);
+            return fail(ConfigError::io(os_error_text(code)));
+        }
+        if (n == 0) break;
+        content.append(buf, static_cast<std::size_t>(n));
+    }
+    ::close(fd);
+    if (!is_valid_utf8(content)) {
+        return fail(ConfigError::io("stream did not contain valid UTF-8"));
+    }
+    return content;
+}
+
+}  // namespace
+
+ConfigError ConfigError::io(const std::error_code& ec) {
+    return io(os_error_text(ec));
+}
+
+std::string render_config(const LauncherConfig& config) {
+    return json::to_json_pretty(config);
+}
+
+ConfigResult<void> save_config(const LauncherConfig& config,
+                               const std::filesystem::path& data_dir) {
+    auto written = write_file_atomic(data_dir / config_file_name, render_config(config));
+    if (!written) return fail(ConfigError::io(written.error()));
+    return Ok{};
+}
+
+LauncherConfig default_config() {
+    LauncherConfig config;
+    config.ram_gb = memory_limits().recommended_gb;
+    return config;
+}
+
+ConfigResult<LauncherConfig> load_config(const std::filesystem::path& data_dir) {
+    const auto path = data_dir / config_file_name;
+    LauncherConfig config;
+    if (!metadata_readable(path)) {
+        config = default_config();
+    } else {
+        std::string text = QV_TRY(read_text(path));
+        std::string_view body = text;
+        bool had_bom = body.starts_with("\xEF\xBB\xBF");
+        if (had_bom) body.remove_prefix(3);
+        auto parsed = json::from_json<LauncherConfig>(body);
+        if (!parsed) return fail(ConfigError::json(parsed.error()));
+        config = std::move(*parsed);
+        if (had_bom) (void)save_config(config, data_dir);
+    }
+
+    bool changed = repair_config(config, memory_limits());
+
+    bool must_save = changed || !metadata_readable(path);
+    if (trim(config.discord_client_id).empty()) {
+        config.discord_client_id = std::string(build::discord_app_id);
+        must_save = true;
+    }
+    if (must_save) QV_TRY_VOID(save_config(config, data_dir));
+    return config;
+}
+
+}  // namespace quorvane::config
