@@ -3,8 +3,8 @@
 #include <cstdlib>
 #include <stdexcept>
 
-#include <boost/asio/ip/tcp.hpp>
 #include <fmt/format.h>
+#include <boost/asio/ip/tcp.hpp>
 
 namespace quorvane::test {
 

@@ -46,8 +46,7 @@ template <class T>
 T run(runtime::Runtime& rt, runtime::Task<T> task) {
     std::optional<T> out;
     runtime::asio::co_spawn(
-        rt.executor(),
-        [&]() -> runtime::Task<void> { out.emplace(co_await std::move(task)); },
+        rt.executor(), [&]() -> runtime::Task<void> { out.emplace(co_await std::move(task)); },
         runtime::asio::use_future)
         .get();
     return std::move(*out);

@@ -37,7 +37,8 @@ protected:
         return ws;
     }
     // Starts a request without waiting for it.
-    std::future<LsResult<json>> start(WsClient& ws, std::string type, json fields = json::object()) {
+    std::future<LsResult<json>> start(WsClient& ws, std::string type,
+                                      json fields = json::object()) {
         auto promise = std::make_shared<std::promise<LsResult<json>>>();
         auto future = promise->get_future();
         asio::co_spawn(rt.executor(), deliver(ws, promise, std::move(type), std::move(fields)),
@@ -63,8 +64,13 @@ TEST_F(WsClientTest, FreshClientIsNotConnectedAndSendsNothing) {
 
 TEST_F(WsClientTest, RequestFrameIsCompactSortedAndCarriesAFreshV4Id) {
     auto ws = connected();
-    json fields = {{"b", 1}, {"a", "é"}, {"auth_id", 2}, {"authType", 3}, {"Zeta", true},
-                   {"type", "overwritten"}, {"requestUUID", "overwritten"}};
+    json fields = {{"b", 1},
+                   {"a", "é"},
+                   {"auth_id", 2},
+                   {"authType", 3},
+                   {"Zeta", true},
+                   {"type", "overwritten"},
+                   {"requestUUID", "overwritten"}};
     auto reply = run(rt, ws_request(*ws, "profiles", fields));
     ASSERT_TRUE(reply) << reply.error().text();
     EXPECT_EQ(reply->at("type"), "profiles");
@@ -105,7 +111,8 @@ TEST_F(WsClientTest, RepliesAreMatchedByIdInWhateverOrderTheyArrive) {
 TEST_F(WsClientTest, IdIsMatchedByValueInEveryTextForm) {
     auto ws = connected();
     for (std::string form : {"upper", "simple", "braced", "urn"}) {
-        peer.control({{"on", "profiles"}, {"times", 1}, {"uuid", form}, {"reply", {{"form", form}}}});
+        peer.control(
+            {{"on", "profiles"}, {"times", 1}, {"uuid", form}, {"reply", {{"form", form}}}});
         auto reply = run(rt, ws_request(*ws, "profiles", json::object()));
         ASSERT_TRUE(reply) << form << ": " << reply.error().text();
         EXPECT_EQ(reply->at("form"), form);
@@ -165,7 +172,8 @@ TEST_F(WsClientTest, NoiseFramesAndStrayRepliesChangeNothing) {
 
 TEST_F(WsClientTest, TimeOutThenALateReplyIsDropped) {
     auto ws = connected(WsLimits{150ms});
-    peer.control({{"on", "profiles"}, {"times", 1}, {"delay_ms", 400}, {"reply", {{"late", true}}}});
+    peer.control(
+        {{"on", "profiles"}, {"times", 1}, {"delay_ms", 400}, {"reply", {{"late", true}}}});
     auto first = run(rt, ws_request(*ws, "profiles", json::object()));
     ASSERT_FALSE(first);
     EXPECT_EQ(first.error().text(), "Request timeout");
@@ -199,7 +207,8 @@ TEST_F(WsClientTest, ServerEndingTheConnectionFailsTheWaitingRequestAtOnce) {
         EXPECT_EQ(reply.error().text(), "Not connected to LaunchServer") << rule.dump();
         peer.next("closed");
         // The reader empties the writer as it leaves.
-        for (int i = 0; i < 100 && run(rt, ws_is_connected(*ws)); ++i) std::this_thread::sleep_for(10ms);
+        for (int i = 0; i < 100 && run(rt, ws_is_connected(*ws)); ++i)
+            std::this_thread::sleep_for(10ms);
         EXPECT_FALSE(run(rt, ws_is_connected(*ws)));
         auto after = run(rt, ws_request(*ws, "profiles", json::object()));
         ASSERT_FALSE(after);

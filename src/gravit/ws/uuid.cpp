@@ -87,15 +87,18 @@ Uuid new_uuid_v4() {
 
 std::optional<Uuid> parse_uuid(std::string_view text) {
     switch (text.size()) {
-        case 32: return parse_digits(text, false);
-        case 36: return parse_digits(text, true);
+        case 32:
+            return parse_digits(text, false);
+        case 36:
+            return parse_digits(text, true);
         case 38:
             if (text.front() != '{' || text.back() != '}') return std::nullopt;
             return parse_digits(text.substr(1, 36), true);
         case 45:
             if (!starts_with_ignore_case(text, "urn:uuid:")) return std::nullopt;
             return parse_digits(text.substr(9), true);
-        default: return std::nullopt;
+        default:
+            return std::nullopt;
     }
 }
 

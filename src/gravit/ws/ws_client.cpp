@@ -124,12 +124,14 @@ Task<LsResult<nlohmann::json>> ws_request(WsClient& client, std::string_view typ
     }
 
     auto found = reply->find("type");
-    if (found != reply->end() && found->is_string() && found->get_ref<const std::string&>() == "error") {
+    if (found != reply->end() && found->is_string() &&
+        found->get_ref<const std::string&>() == "error") {
         auto error = reply->find("error");
         std::string message = error != reply->end() && error->is_string()
                                   ? error->get<std::string>()
                                   : std::string("Unknown error");
-        if (is_auth_error_text(message)) co_return fail(LaunchServerError::auth(std::move(message)));
+        if (is_auth_error_text(message))
+            co_return fail(LaunchServerError::auth(std::move(message)));
         co_return fail(LaunchServerError::websocket(std::move(message)));
     }
     co_return std::move(*reply);

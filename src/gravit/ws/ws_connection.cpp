@@ -4,14 +4,14 @@
 
 #include <atomic>
 
+#include <curl/curl.h>
+#include <fmt/format.h>
 #include <boost/asio/ssl.hpp>
 #include <boost/asio/strand.hpp>
 #include <boost/beast/core.hpp>
 #include <boost/beast/ssl.hpp>
 #include <boost/beast/websocket.hpp>
 #include <boost/beast/websocket/ssl.hpp>
-#include <curl/curl.h>
-#include <fmt/format.h>
 
 #include "net/trust.hpp"
 
@@ -137,8 +137,9 @@ Task<std::optional<WsConnectError>> open_on_strand(std::shared_ptr<WsConnectionS
         co_await tcp_layer.async_connect(tcp::endpoint(address, target.port),
                                          asio::redirect_error(asio::use_awaitable, ec));
     } else {
-        auto endpoints = co_await state->resolver.async_resolve(
-            target.host, std::to_string(target.port), asio::redirect_error(asio::use_awaitable, ec));
+        auto endpoints =
+            co_await state->resolver.async_resolve(target.host, std::to_string(target.port),
+                                                   asio::redirect_error(asio::use_awaitable, ec));
         if (ec || *timed_out) co_return failure(ec);
         co_await tcp_layer.async_connect(endpoints, asio::redirect_error(asio::use_awaitable, ec));
     }
@@ -182,7 +183,8 @@ Task<std::optional<std::string>> write_on_strand(std::shared_ptr<WsConnectionSta
                                                  std::string text) {
     beast::error_code ec;
     state->ws.text(true);
-    co_await state->ws.async_write(asio::buffer(text), asio::redirect_error(asio::use_awaitable, ec));
+    co_await state->ws.async_write(asio::buffer(text),
+                                   asio::redirect_error(asio::use_awaitable, ec));
     if (ec) co_return ec.message();
     co_return std::nullopt;
 }
@@ -205,7 +207,9 @@ Task<WsMessage> read_on_strand(std::shared_ptr<WsConnectionState> state) {
 
 }  // namespace
 
-std::uint64_t WsWriter::connection_id() const { return state_->id; }
+std::uint64_t WsWriter::connection_id() const {
+    return state_->id;
+}
 
 Task<std::optional<std::string>> WsWriter::send_text(std::string text) {
     co_return co_await asio::co_spawn(state_->strand, write_on_strand(state_, std::move(text)),
@@ -221,7 +225,9 @@ void WsAbortHandle::abort() {
     asio::post(state->strand, [state] { shut(*state); });
 }
 
-std::uint64_t WsReadHalf::connection_id() const { return state_->id; }
+std::uint64_t WsReadHalf::connection_id() const {
+    return state_->id;
+}
 
 Task<WsMessage> WsReadHalf::next() {
     co_return co_await asio::co_spawn(state_->strand, read_on_strand(state_), asio::use_awaitable);
