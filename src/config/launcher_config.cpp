@@ -2,11 +2,11 @@
 
 #include <fcntl.h>
 #include <sys/stat.h>
-#include <unistd.h>
 #include <cerrno>
 
 #include "common/atomic_file.hpp"
 #include "common/os_error.hpp"
+#include "common/read_file.hpp"
 #include "common/text.hpp"
 #include "common/utf8.hpp"
 #include "config/repair.hpp"
@@ -21,26 +21,10 @@ bool metadata_readable(const std::filesystem::path& path) {
 }
 
 ConfigResult<std::string> read_text(const std::filesystem::path& path) {
-    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) return fail(ConfigError::io(os_error_text(errno)));
-    std::string content;
-    char buf[16384];
-    for (;;) {
-        ssize_t n = ::read(fd, buf, sizeof buf);
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            int code = errno;
-            ::close(fd);
-            return fail(ConfigError::io(os_error_text(code)));
-        }
-        if (n == 0) break;
-        content.append(buf, static_cast<std::size_t>(n));
-    }
-    ::close(fd);
-    if (!is_valid_utf8(content)) {
-        return fail(ConfigError::io("stream did not contain valid UTF-8"));
-    }
-    return content;
+    auto content = read_whole_file(path);
+    if (!content) return fail(ConfigError::io(content.error()));
+    if (!is_valid_utf8(*content)) return fail(ConfigError::io(std::string(invalid_utf8_text)));
+    return std::move(*content);
 }
 
 }  // namespace
