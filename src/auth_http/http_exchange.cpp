@@ -11,7 +11,7 @@
 #include <openssl/ssl.h>
 #include <openssl/x509.h>
 
-#include "auth_http/offload.hpp"
+#include "runtime/runtime.hpp"
 #include "common/text.hpp"
 #include "net/trust.hpp"
 
@@ -292,7 +292,7 @@ runtime::Task<ExchangeResult> send(asio::thread_pool& pool, const HttpClient& cl
     std::function<ExchangeResult()> exchange = [client, request = std::move(request), head_only] {
         return perform_exchange(client, request, head_only);
     };
-    auto outcome = co_await offload(pool, std::move(exchange));
+    auto outcome = co_await runtime::run_blocking(pool, std::move(exchange));
     co_return std::move(*outcome);
 }
 

@@ -10,7 +10,7 @@
 
 #include "auth_http/auth_client.hpp"
 #include "auth_http/doh.hpp"
-#include "auth_http/offload.hpp"
+#include "runtime/runtime.hpp"
 #include "auth_http/site_config.hpp"
 #include "config/endpoints.hpp"
 
@@ -72,7 +72,7 @@ runtime::Task<Result<std::vector<EndpointDiagnostic>, std::string>> network_diag
         EndpointDiagnostic record;
         record.endpoint = base;
         std::function<bool()> lookup = [h = *host] { return system_resolves(h); };
-        record.dns = (co_await offload(pool, std::move(lookup))).value_or(false);
+        record.dns = (co_await runtime::run_blocking(pool, std::move(lookup))).value_or(false);
         record.doh = !(co_await doh_resolve(pool, *host, settings)).empty();
         auto reply = co_await send(pool, *client, health_request(base), /*head_only=*/true);
         if (reply) {

@@ -2,13 +2,17 @@
 // The asynchronous runtime every subsystem shares: worker threads running C++20 coroutines on
 // Boost.Asio, and a separate pool for blocking work (file operations, hashing whole files).
 #include <chrono>
+#include <exception>
 #include <memory>
+#include <tuple>
 #include <optional>
 #include <thread>
 #include <type_traits>
 #include <utility>
 
 #include <boost/asio/any_io_executor.hpp>
+#include <boost/asio/associated_executor.hpp>
+#include <boost/asio/async_result.hpp>
 #include <boost/asio/awaitable.hpp>
 #include <boost/asio/co_spawn.hpp>
 #include <boost/asio/detached.hpp>
@@ -52,13 +56,44 @@ private:
     std::vector<std::thread> threads_;
 };
 
-// Runs `fn` on the blocking pool and resumes the calling task with its result (or exception).
-template <class F>
-Task<std::invoke_result_t<F>> run_blocking(asio::thread_pool& pool, F fn) {
-    using R = std::invoke_result_t<F>;
-    co_return co_await asio::co_spawn(
-        pool.get_executor(), [fn = std::move(fn)]() mutable -> Task<R> { co_return fn(); },
-        asio::use_awaitable);
+// Runs `fn` on the blocking pool and resumes the awaiting task on its own executor. The awaited
+// value is std::optional<R> (always engaged; the optional keeps the completion type
+// default-constructible) or nothing for a void `fn`; an exception thrown by `fn` is rethrown in
+// the awaiting task. Deliberately not a coroutine: GCC 12 miscompiles the destruction of
+// coroutine frames that own capturing lambdas.
+template <class F, class R = std::invoke_result_t<F>>
+auto run_blocking(asio::thread_pool& pool, F fn) {
+    using Signature = std::conditional_t<std::is_void_v<R>, void(std::exception_ptr),
+                                         void(std::exception_ptr, std::optional<R>)>;
+    return asio::async_initiate<const asio::use_awaitable_t<>, Signature>(
+        [&pool](auto handler, F work) {
+            auto home = asio::get_associated_executor(handler);
+            asio::post(pool, [handler = std::move(handler), work = std::move(work), home]() mutable {
+                std::exception_ptr error;
+                if constexpr (std::is_void_v<R>) {
+                    try {
+                        work();
+                    } catch (...) {
+                        error = std::current_exception();
+                    }
+                    asio::post(home, [handler = std::move(handler), error]() mutable {
+                        std::move(handler)(error);
+                    });
+                } else {
+                    std::optional<R> result;
+                    try {
+                        result.emplace(work());
+                    } catch (...) {
+                        error = std::current_exception();
+                    }
+                    asio::post(home, [handler = std::move(handler), error,
+                                      result = std::move(result)]() mutable {
+                        std::move(handler)(error, std::move(result));
+                    });
+                }
+            });
+        },
+        asio::use_awaitable, std::move(fn));
 }
 
 Task<void> sleep_for(std::chrono::steady_clock::duration d);
