@@ -1,0 +1,146 @@
+// Build-time generator for the embedded front end: compresses every file of a folder into one
+// brotli stream and writes a C++ source whose table maps each "/relative/path" to its stream.
+// The streams are pulled in with the assembler's .incbin, so a large asset costs no compile time.
+//
+//   embed_ui_gen <dist folder> <output folder> <output .cpp>
+// An absent dist folder yields an empty table (the scheme then answers 404).
+#include <brotli/encode.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <iostream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+bool read_file(const fs::path& path, std::string& out) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) return false;
+    out.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    return !in.bad();
+}
+
+bool write_if_changed(const fs::path& path, const std::string& bytes) {
+    std::string old;
+    if (read_file(path, old) && old == bytes) return true;
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+    return static_cast<bool>(out);
+}
+
+// Pictures and fonts barely shrink; a lower quality keeps the build quick for them.
+int quality_for(const std::string& path, std::size_t size) {
+    for (const char* ext : {".html", ".js", ".css", ".svg", ".json", ".txt"}) {
+        if (path.ends_with(ext)) return BROTLI_MAX_QUALITY;
+    }
+    return size > (1u << 20) ? 5 : 9;
+}
+
+bool compress(const std::string& input, int quality, std::string& out) {
+    std::size_t size = BrotliEncoderMaxCompressedSize(input.size());
+    if (size == 0) size = input.size() + 1024;
+    out.resize(size);
+    if (!BrotliEncoderCompress(quality, BROTLI_MAX_WINDOW_BITS, BROTLI_MODE_GENERIC, input.size(),
+                               reinterpret_cast<const uint8_t*>(input.data()), &size,
+                               reinterpret_cast<uint8_t*>(out.data()))) {
+        return false;
+    }
+    out.resize(size);
+    return true;
+}
+
+std::string c_string(const std::string& s) {
+    std::string out = "\"";
+    for (char c : s) {
+        if (c == '"' || c == '\\') out += '\\';
+        out += c;
+    }
+    return out + "\"";
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (argc != 4) {
+        std::cerr << "usage: embed_ui_gen <dist> <out dir> <out.cpp>\n";
+        return 2;
+    }
+    const fs::path dist = argv[1];
+    const fs::path out_dir = argv[2];
+    const fs::path out_cpp = argv[3];
+    fs::create_directories(out_dir);
+
+    std::vector<std::string> keys;
+    std::error_code ec;
+    if (fs::is_directory(dist, ec)) {
+        for (auto it = fs::recursive_directory_iterator(dist); it != fs::recursive_directory_iterator(); ++it) {
+            if (!it->is_regular_file()) continue;
+            keys.push_back("/" + fs::relative(it->path(), dist).generic_string());
+        }
+    }
+    std::sort(keys.begin(), keys.end());  // the run-time lookup is a binary search
+
+    std::string asm_part;
+    std::string table;
+    for (std::size_t i = 0; i < keys.size(); ++i) {
+        std::string raw, packed;
+        if (!read_file(dist / keys[i].substr(1), raw)) {
+            std::cerr << "embed_ui_gen: cannot read " << keys[i] << "\n";
+            return 1;
+        }
+        if (!compress(raw, quality_for(keys[i], raw.size()), packed)) {
+            std::cerr << "embed_ui_gen: cannot compress " << keys[i] << "\n";
+            return 1;
+        }
+        const fs::path blob = out_dir / ("asset_" + std::to_string(i) + ".br");
+        if (!write_if_changed(blob, packed)) {
+            std::cerr << "embed_ui_gen: cannot write " << blob << "\n";
+            return 1;
+        }
+        const std::string sym = "quorvane_ui_asset_" + std::to_string(i);
+        asm_part += "    \".pushsection .rodata." + sym + ",\\\"a\\\"\\n\"\n"
+                    "    \".global " + sym + "\\n\"\n"
+                    "    \".type " + sym + ", @object\\n\"\n"
+                    "    \".balign 16\\n\"\n"
+                    "    \"" + sym + ":\\n\"\n"
+                    "    \".incbin \\\"" + fs::absolute(blob).generic_string() + "\\\"\\n\"\n"
+                    "    \".size " + sym + ", " + std::to_string(packed.size()) + "\\n\"\n"
+                    "    \".popsection\\n\"\n";
+        // The digest makes this source change whenever a stream does, so .incbin is redone.
+        std::uint64_t digest = 1469598103934665603ull;
+        for (unsigned char c : packed) digest = (digest ^ c) * 1099511628211ull;
+        table += "    // " + std::to_string(digest) + "\n";
+        table += "    {" + c_string(keys[i]) + ", reinterpret_cast<const unsigned char*>(" + sym +
+                 "), " + std::to_string(packed.size()) + "},\n";
+    }
+
+    std::string cpp = "// Generated by embed_ui_gen from the front end's build; do not edit.\n"
+                      "#include \"shell/embedded_files.hpp\"\n\n";
+    if (!keys.empty()) {
+        cpp += "__asm__(\n" + asm_part + ");\n\nextern \"C\" {\n";
+        for (std::size_t i = 0; i < keys.size(); ++i) {
+            cpp += "extern const char quorvane_ui_asset_" + std::to_string(i) + "[];\n";
+        }
+        cpp += "}\n\n";
+    }
+    cpp += "namespace quorvane::shell {\n\nnamespace {\n";
+    if (keys.empty()) {
+        cpp += "const EmbeddedFile* const files = nullptr;\n";
+    } else {
+        cpp += "const EmbeddedFile files[] = {\n" + table + "};\n";
+    }
+    cpp += "}  // namespace\n\nEmbeddedFileSet embedded_ui_files() {\n    return {files, " +
+           std::to_string(keys.size()) + "};\n}\n\n}  // namespace quorvane::shell\n";
+    if (!write_if_changed(out_cpp, cpp)) {
+        std::cerr << "embed_ui_gen: cannot write " << out_cpp << "\n";
+        return 1;
+    }
+    return 0;
+}

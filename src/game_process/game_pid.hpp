@@ -1,0 +1,26 @@
+#pragma once
+// `game.pid` in the data directory: the id of the game this launcher started, as bare decimal
+// digits. It lets a restarted launcher see a game that outlived the previous window.
+#include <cstdint>
+#include <filesystem>
+#include <optional>
+#include <string_view>
+
+namespace quorvane::game_process {
+
+inline constexpr std::string_view game_pid_file_name = "game.pid";
+
+// The recorded id when it names a live Java process; a dead (or recycled, non-Java) id deletes the
+// file. A missing, unreadable or unparsable file answers none and stays.
+std::optional<std::uint32_t> read_game_pid(const std::filesystem::path& data_dir);
+// Writes the id whole (no line feed).
+bool write_game_pid(const std::filesystem::path& data_dir, std::uint32_t pid);
+void remove_game_pid(const std::filesystem::path& data_dir);
+
+// Alive and not a zombie.
+bool is_pid_alive(std::uint32_t pid);
+
+// An unsigned 32-bit decimal: optional leading "+", then digits only, no overflow.
+std::optional<std::uint32_t> parse_pid(std::string_view text);
+
+}  // namespace quorvane::game_process

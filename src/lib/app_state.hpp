@@ -1,0 +1,25 @@
+#pragma once
+// The managed application state shared by every command and task, created once at start-up.
+#include <cstdint>
+#include <memory>
+#include <optional>
+
+#include "runtime/sync.hpp"
+
+namespace quorvane::gravit {
+struct GravitClient;
+}
+
+namespace quorvane::lib {
+
+using GravitLock = runtime::AsyncMutex<gravit::GravitClient>;
+using GamePidLock = runtime::AsyncMutex<std::optional<std::uint32_t>>;
+
+struct AppState {
+    // The outer lock of the LaunchServer link, held across its network work.
+    std::shared_ptr<GravitLock> gravit;
+    // The running game's process id, when there is one.
+    std::shared_ptr<GamePidLock> game_pid;
+};
+
+}  // namespace quorvane::lib

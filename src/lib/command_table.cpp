@@ -1,0 +1,34 @@
+#include "lib/command_table.hpp"
+
+#include <algorithm>
+
+#include <fmt/format.h>
+
+namespace quorvane::lib {
+
+std::string not_available_text(std::string_view command) {
+    return fmt::format("{}: not available in this build yet", command);
+}
+
+std::span<const CommandEntry> command_table() {
+    static const std::vector<CommandEntry> table = [] {
+        std::vector<CommandEntry> t;
+        add_settings_commands(t);
+        add_shell_commands(t);
+        add_game_commands(t);
+        add_session_commands(t);
+        add_update_commands(t);
+        add_site_commands(t);
+        return t;
+    }();
+    return table;
+}
+
+const CommandEntry* find_command(std::string_view name) {
+    const auto table = command_table();
+    const auto it = std::find_if(table.begin(), table.end(),
+                                 [&](const CommandEntry& e) { return e.name == name; });
+    return it == table.end() ? nullptr : &*it;
+}
+
+}  // namespace quorvane::lib

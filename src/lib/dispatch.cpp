@@ -1,0 +1,50 @@
+#include "lib/dispatch.hpp"
+
+#include <exception>
+
+#include <fmt/format.h>
+
+#include "json/reader.hpp"
+#include "lib/command_table.hpp"
+
+namespace quorvane::lib {
+
+namespace {
+
+runtime::Task<void> run_and_reply(CommandEnv& env, const CommandEntry& entry, CommandCall call) {
+    std::optional<CommandReply> reply;
+    try {
+        reply = co_await entry.task(env, std::move(call.args));
+    } catch (const std::exception& e) {
+        reply = CommandReply::error(e.what());
+    }
+    call.reply(std::move(*reply));
+}
+
+}  // namespace
+
+std::string unknown_command_text(std::string_view name) {
+    return fmt::format("command {} not found", name);
+}
+
+Result<nlohmann::json, std::string> parse_command_args(std::string_view text) {
+    json::Reader reader(text);
+    auto value = reader.read_any();
+    if (!value) return fail(value.error().text());
+    auto end = reader.finish();
+    if (!end) return fail(end.error().text());
+    return std::move(*value);
+}
+
+bool dispatch_command(CommandEnv& env, CommandCall call) {
+    const CommandEntry* entry = find_command(call.name);
+    if (entry == nullptr) return false;
+    if (entry->mode == RunMode::AtOnce) {
+        call.reply(entry->at_once(env, call.args));
+        return true;
+    }
+    env.runtime.spawn(run_and_reply(env, *entry, std::move(call)));
+    return true;
+}
+
+}  // namespace quorvane::lib

@@ -1,0 +1,52 @@
+#include "lib/run.hpp"
+
+#include <cstdio>
+#include <cstdlib>
+
+#include "discord/presence.hpp"
+#include "lib/startup.hpp"
+#include "shell/app_context.hpp"
+#include "shell/shell_app.hpp"
+#include "update_runner/cleanup.hpp"
+
+namespace quorvane::lib {
+
+namespace {
+
+[[noreturn]] void end_process(int code) {
+    std::fflush(nullptr);
+    // Running tasks are dropped, nothing is torn down on the way out.
+    std::_Exit(code);
+}
+
+}  // namespace
+
+int launcher_entry(int, char**, shell::EmbeddedFileSet page_files) {
+    // The update-helper ("--hidden-update") and presence-watch ("--discord-presence") modes are
+    // decided here, before anything else, once the self-update and the presence provide them.
+    run(page_files);
+}
+
+void run(shell::EmbeddedFileSet page_files) {
+    const auto data_dir = prepare_data_dir();
+    update_runner::cleanup_stale_temp();
+    remove_jre_staging(data_dir);
+    auto discord_id = configured_discord_id(data_dir);
+
+    shell::ShellApp app;
+
+    runtime::Runtime runtime;
+    auto state = build_app_state(runtime);
+    auto presence = discord::create_discord_presence(std::move(discord_id));
+    app.manage(std::move(state), std::move(presence), runtime);
+
+    auto context = shell::generate_context_on_thread(page_files);
+    if (!context) {
+        std::fprintf(stderr, "%s\n", context.error().c_str());
+        end_process(101);
+    }
+    if (auto handed_over = app.build(*context)) end_process(*handed_over);
+    end_process(app.run());
+}
+
+}  // namespace quorvane::lib

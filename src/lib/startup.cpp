@@ -1,0 +1,58 @@
+#include "lib/startup.hpp"
+
+#include "common/text.hpp"
+#include "config/data_dir.hpp"
+#include "config/launcher_config.hpp"
+#include "game_process/game_pid.hpp"
+#include "gravit/client/gravit_client.hpp"
+
+namespace quorvane::lib {
+
+namespace fs = std::filesystem;
+
+fs::path prepare_data_dir() {
+    config::migrate_legacy_layout();
+    const fs::path dir = config::launcher_data_dir();
+    std::error_code ec;
+    fs::create_directories(dir, ec);
+    for (const char* sub : {"clients", "assets", "java", "runtime", "avatars"}) {
+        fs::create_directory(dir / sub, ec);
+    }
+    return dir;
+}
+
+void remove_jre_staging(const fs::path& data_dir) {
+    std::error_code ec;
+    fs::directory_iterator it(data_dir / "java", ec);
+    if (ec) return;
+    for (; it != fs::directory_iterator(); it.increment(ec)) {
+        if (ec) return;
+        if (!it->path().filename().string().starts_with(jre_staging_prefix)) continue;
+        std::error_code rm_ec;
+        // remove_all does not follow a link; it removes the link itself.
+        fs::remove_all(it->path(), rm_ec);
+    }
+}
+
+std::optional<std::string> configured_discord_id(const fs::path& data_dir) {
+    auto loaded = config::load_config(data_dir);
+    if (!loaded) return std::nullopt;
+    if (trim(loaded->discord_client_id).empty()) return std::nullopt;
+    return std::move(loaded->discord_client_id);
+}
+
+std::shared_ptr<AppState> build_app_state(runtime::Runtime& runtime) {
+    config::migrate_legacy_layout();
+    const fs::path data_dir = config::launcher_data_dir();
+    auto loaded = config::load_config(data_dir);
+    const config::LauncherConfig cfg = loaded ? std::move(*loaded) : config::default_config();
+
+    auto state = std::make_shared<AppState>();
+    state->gravit = std::make_shared<GravitLock>(
+        runtime.executor(), gravit::build_gravit_client(cfg, runtime.executor()));
+    state->game_pid =
+        std::make_shared<GamePidLock>(runtime.executor(), game_process::read_game_pid(data_dir));
+    return state;
+}
+
+}  // namespace quorvane::lib

@@ -1,0 +1,64 @@
+#include "platform/process.hpp"
+
+#include <cerrno>
+#include <climits>
+#include <fstream>
+#include <signal.h>
+#include <string>
+#include <unistd.h>
+
+namespace quorvane::platform {
+
+namespace {
+
+std::filesystem::path proc_dir(std::uint32_t pid) { return "/proc/" + std::to_string(pid); }
+
+// The one-letter state of /proc/<pid>/stat; the command name in parentheses may hold blanks and
+// parentheses, so the state is read after the last ")".
+char process_state(std::uint32_t pid) {
+    std::ifstream in(proc_dir(pid) / "stat");
+    std::string line;
+    if (!std::getline(in, line)) return '\0';
+    const auto close = line.rfind(')');
+    if (close == std::string::npos || close + 2 >= line.size()) return '\0';
+    return line[close + 2];
+}
+
+bool is_java_name(const std::filesystem::path& p) {
+    const auto name = p.filename().string();
+    return name == "java" || name == "javaw";
+}
+
+}  // namespace
+
+bool process_alive(std::uint32_t pid) {
+    // 0 and ids beyond pid_t would address process groups or nothing at all.
+    if (pid == 0 || pid > static_cast<std::uint32_t>(INT_MAX)) return false;
+    if (::kill(static_cast<pid_t>(pid), 0) != 0 && errno != EPERM) return false;
+    const char state = process_state(pid);
+    return state != '\0' && state != 'Z' && state != 'X';
+}
+
+bool process_is_java(std::uint32_t pid) {
+    if (pid == 0 || pid > static_cast<std::uint32_t>(INT_MAX)) return false;
+    std::error_code ec;
+    const auto exe = std::filesystem::read_symlink(proc_dir(pid) / "exe", ec);
+    if (!ec) return is_java_name(exe);
+    // Another user's process hides its executable; its first argument still names the program.
+    std::ifstream in(proc_dir(pid) / "cmdline", std::ios::binary);
+    std::string argv0;
+    if (!std::getline(in, argv0, '\0') || argv0.empty()) return false;
+    return is_java_name(argv0);
+}
+
+std::uint32_t current_pid() { return static_cast<std::uint32_t>(::getpid()); }
+
+std::optional<std::filesystem::path> current_exe_path() {
+    std::error_code ec;
+    auto p = std::filesystem::read_symlink("/proc/self/exe", ec);
+    if (ec) return std::nullopt;
+    auto canonical = std::filesystem::weakly_canonical(p, ec);
+    return ec ? p : canonical;
+}
+
+}  // namespace quorvane::platform

@@ -1,0 +1,153 @@
+// The window `main`: frameless, 1100 x 700, not resizable, centred, with the page of the app origin.
+#include <string>
+
+#include "build_settings.hpp"
+#include "platform/paths.hpp"
+#include "shell/bridge.hpp"
+#include "shell/page_files.hpp"
+#include "shell/page_scheme.hpp"
+#include "shell/shell_app.hpp"
+#include "shell/test_hook.hpp"
+
+namespace quorvane::shell {
+
+namespace {
+
+constexpr int inner_width = 1100;
+constexpr int inner_height = 700;
+constexpr int min_width = 900;
+constexpr int min_height = 600;
+constexpr GdkRGBA background{28 / 255.0, 28 / 255.0, 30 / 255.0, 1.0};
+
+// Navigation of every frame stays on the app origin; nothing opens a new window.
+gboolean on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision,
+                          WebKitPolicyDecisionType type, gpointer) {
+    switch (type) {
+        case WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION: {
+            WebKitNavigationAction* action = webkit_navigation_policy_decision_get_navigation_action(
+                WEBKIT_NAVIGATION_POLICY_DECISION(decision));
+            const char* uri = webkit_uri_request_get_uri(webkit_navigation_action_get_request(action));
+            if (is_app_uri(uri)) webkit_policy_decision_use(decision);
+            else webkit_policy_decision_ignore(decision);
+            return TRUE;
+        }
+        case WEBKIT_POLICY_DECISION_TYPE_NEW_WINDOW_ACTION:
+            webkit_policy_decision_ignore(decision);
+            return TRUE;
+        default:
+            return FALSE;
+    }
+}
+
+gboolean on_button_press(GtkWidget*, GdkEventButton* event, gpointer app) {
+    static_cast<ShellApp*>(app)->note_button_press(event);
+    return FALSE;  // the page gets the press as well
+}
+
+gboolean on_focus_in(GtkWidget*, GdkEventFocus*, gpointer app) {
+    lib::on_focus_gained(static_cast<ShellApp*>(app)->env());
+    return FALSE;
+}
+
+// The page's own icon serves as the window icon.
+void set_window_icon(GtkWindow* window, const EmbeddedFileSet& files) {
+    const EmbeddedFile* icon = files.find("/favicon-32.png");
+    if (icon == nullptr) return;
+    auto png = decompress(*icon);
+    if (!png) return;
+    GdkPixbufLoader* loader = gdk_pixbuf_loader_new_with_type("png", nullptr);
+    if (loader == nullptr) return;
+    if (gdk_pixbuf_loader_write(loader, reinterpret_cast<const guchar*>(png->data()), png->size(),
+                                nullptr) &&
+        gdk_pixbuf_loader_close(loader, nullptr)) {
+        if (GdkPixbuf* pixbuf = gdk_pixbuf_loader_get_pixbuf(loader)) gtk_window_set_icon(window, pixbuf);
+    }
+    g_object_unref(loader);
+}
+
+WebKitWebContext* make_web_context(const AppContext& context) {
+    // The page's storage lives beside the data directory, in a folder named by the identifier.
+    const auto base = platform::local_data_base() / std::string(context.identifier);
+    const std::string data_dir = base.string();
+    const std::string cache_dir = (base / "cache").string();
+    WebKitWebsiteDataManager* data = webkit_website_data_manager_new(
+        "base-data-directory", data_dir.c_str(), "base-cache-directory", cache_dir.c_str(), nullptr);
+    WebKitWebContext* web_context = webkit_web_context_new_with_website_data_manager(data);
+    g_object_unref(data);
+    return web_context;
+}
+
+}  // namespace
+
+Result<void, std::string> ShellApp::create_main_window() {
+    if (window_ != nullptr) return Ok{};
+    WebKitWebContext* web_context = make_web_context(*context_);
+    register_page_scheme(web_context, &context_->files);
+
+    WebKitUserContentManager* content = webkit_user_content_manager_new();
+    WebKitSettings* settings = webkit_settings_new_with_settings(
+        "enable-developer-extras", TRUE, "javascript-can-open-windows-automatically", FALSE,
+        "allow-file-access-from-file-urls", FALSE, "allow-universal-access-from-file-urls", FALSE,
+        "enable-write-console-messages-to-stdout", test_hook_ ? TRUE : FALSE, nullptr);
+    auto* view = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", web_context,
+                                              "user-content-manager", content, "settings", settings,
+                                              nullptr));
+    g_object_unref(settings);
+    g_object_unref(content);
+    g_object_unref(web_context);
+    if (view == nullptr) return fail(std::string("the web view could not be created"));
+
+    install_bridge(webkit_web_view_get_user_content_manager(view), view, this);
+    g_signal_connect(view, "decide-policy", G_CALLBACK(on_decide_policy), nullptr);
+    g_signal_connect(view, "button-press-event", G_CALLBACK(on_button_press), this);
+    webkit_web_view_set_background_color(view, &background);
+    gtk_widget_set_size_request(GTK_WIDGET(view), inner_width, inner_height);
+
+    GtkWidget* window = gtk_application_window_new(app_);
+    GtkWindow* w = GTK_WINDOW(window);
+    gtk_window_set_title(w, std::string(build::product_name).c_str());
+    // An empty title bar of our own: no system frame, while the window keeps its shadow.
+    GtkWidget* titlebar = gtk_box_new(GTK_ORIENTATION_HORIZONTAL, 0);
+    gtk_widget_set_size_request(titlebar, -1, 0);
+    gtk_window_set_titlebar(w, titlebar);
+    GdkGeometry hints{};
+    hints.min_width = min_width;
+    hints.min_height = min_height;
+    gtk_window_set_geometry_hints(w, nullptr, &hints, GDK_HINT_MIN_SIZE);
+    gtk_window_set_resizable(w, FALSE);
+    gtk_window_set_position(w, GTK_WIN_POS_CENTER);
+    set_window_icon(w, context_->files);
+
+    // The title bar takes no room, and without a compositor (no shadow possible) the frame that
+    // GTK draws instead is dropped: the window is not resizable, so it needs no handles.
+    GtkCssProvider* css = gtk_css_provider_new();
+    gtk_css_provider_load_from_data(css,
+                                    "window { background-color: rgb(28, 28, 30); }"
+                                    "window.solid-csd, window.solid-csd decoration { padding: 0; "
+                                    "margin: 0; border: 0; box-shadow: none; }"
+                                    ".titlebar { min-height: 0; padding: 0; border: 0; margin: 0; "
+                                    "background: none; box-shadow: none; }",
+                                    -1, nullptr);
+    gtk_style_context_add_provider_for_screen(gtk_widget_get_screen(window), GTK_STYLE_PROVIDER(css),
+                                              GTK_STYLE_PROVIDER_PRIORITY_APPLICATION);
+    g_object_unref(css);
+
+    gtk_container_add(GTK_CONTAINER(window), GTK_WIDGET(view));
+    g_signal_connect(window, "focus-in-event", G_CALLBACK(on_focus_in), this);
+    g_signal_connect(window, "destroy", G_CALLBACK(+[](GtkWidget*, gpointer self) {
+                         auto* app = static_cast<ShellApp*>(self);
+                         app->forget_window();
+                     }),
+                     this);
+
+    window_ = w;
+    web_view_ = view;
+    if (test_hook_) test_hook_->attach(view);
+    webkit_web_view_load_uri(view, app_entry_uri);
+    gtk_widget_show_all(window);
+    gtk_widget_hide(titlebar);
+    gtk_window_present(w);
+    return Ok{};
+}
+
+}  // namespace quorvane::shell

@@ -1,0 +1,82 @@
+#pragma once
+// The desktop shell on GTK 3 and WebKitGTK: the application with its single-instance guard, the
+// window `main` with the embedded page, the command bridge and event delivery.
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include <webkit2/webkit2.h>
+
+#include "lib/app_setup.hpp"
+#include "lib/command_call.hpp"
+#include "shell/app_context.hpp"
+
+namespace quorvane::shell {
+
+class TestHook;
+
+class ShellApp final : public lib::AppHandle, public lib::WindowFactory {
+public:
+    // Creates the application (not yet registered with the session bus).
+    ShellApp();
+    ~ShellApp() override;
+    ShellApp(const ShellApp&) = delete;
+    ShellApp& operator=(const ShellApp&) = delete;
+
+    // Managed state and the command environment (before the application is built).
+    void manage(std::shared_ptr<lib::AppState> state,
+                std::shared_ptr<discord::DiscordPresence> presence, runtime::Runtime& runtime);
+
+    // Takes the context, then registers on the session bus under the identifier. A second start
+    // hands over to the running instance (which focuses its window) and answers its exit code.
+    std::optional<int> build(AppContext context);
+
+    // Runs the event loop; returns when the last window has closed.
+    int run();
+
+    // lib::AppHandle
+    void emit(lib::Event event, std::string payload_json) override;
+    void post_to_main(std::function<void()> fn) override;
+    void open_devtools() override;
+    void exit(int code) override;
+
+    // lib::WindowFactory
+    Result<void, std::string> create_main_window() override;
+
+    // The single-instance callback: un-minimise, show and focus `main` when it exists.
+    void focus_main_window();
+
+    // Bridge entry points (main thread).
+    void handle_invoke(std::string command, nlohmann::json args, std::function<void(std::string)> reply);
+    void handle_window_op(const std::string& op);
+    void note_button_press(const GdkEventButton* event);
+
+    void forget_window() {
+        window_ = nullptr;
+        web_view_ = nullptr;
+    }
+
+    lib::CommandEnv& env() { return *env_; }
+    WebKitWebView* web_view() const { return web_view_; }
+    const AppContext& context() const { return *context_; }
+
+private:
+    static void on_activate(GApplication* app, gpointer self);
+
+    GtkApplication* app_ = nullptr;
+    std::optional<AppContext> context_;
+    std::unique_ptr<lib::CommandEnv> env_;
+    bool setup_done_ = false;
+    GtkWindow* window_ = nullptr;
+    WebKitWebView* web_view_ = nullptr;
+    std::unique_ptr<TestHook> test_hook_;
+    struct Press {
+        guint button;
+        gint x_root, y_root;
+        guint32 time;
+    };
+    std::optional<Press> last_press_;
+};
+
+}  // namespace quorvane::shell

@@ -1,0 +1,166 @@
+// Start-up pieces: game.pid, the clean-ups and the presence holder.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <fstream>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include "discord/presence.hpp"
+#include "game_process/game_pid.hpp"
+#include "lib/startup.hpp"
+#include "platform/temp_dir.hpp"
+#include "support/temp_dir.hpp"
+#include "update_runner/cleanup.hpp"
+
+namespace quorvane {
+namespace {
+
+namespace fs = std::filesystem;
+
+TEST(GamePid, ParsesUnsignedDecimalsOnly) {
+    const std::pair<const char*, std::optional<std::uint32_t>> cases[] = {
+        {"42", 42u}, {"+42", 42u}, {"4294967295", 4294967295u}, {"4294967296", std::nullopt},
+        {"-1", std::nullopt}, {"12x", std::nullopt}, {"", std::nullopt}, {"+", std::nullopt},
+        {" 42", std::nullopt}, {"0x10", std::nullopt},
+    };
+    for (const auto& [text, pid] : cases) EXPECT_EQ(game_process::parse_pid(text), pid) << text;
+}
+
+TEST(GamePid, KeepsOnlyALiveJavaProcess) {
+    test::TempDir dir;
+    const fs::path file = dir.path() / "game.pid";
+    auto read_with = [&](const std::string& content) {
+        test::write_file(file, content);
+        return game_process::read_game_pid(dir.path());
+    };
+
+    // Unparsable content answers none and leaves the file.
+    EXPECT_EQ(read_with("letters"), std::nullopt);
+    EXPECT_TRUE(fs::exists(file));
+    EXPECT_FALSE(game_process::read_game_pid(dir.path() / "missing"));
+
+    // An ended process: none, and the file is gone.
+    pid_t child = ::fork();
+    if (child == 0) ::_exit(0);
+    ::waitpid(child, nullptr, 0);
+    EXPECT_EQ(read_with(std::to_string(child)), std::nullopt);
+    EXPECT_FALSE(fs::exists(file));
+
+    // A live process that is not a Java runtime (this test) is not our game.
+    EXPECT_EQ(read_with(std::to_string(::getpid())), std::nullopt);
+    EXPECT_FALSE(fs::exists(file));
+    EXPECT_TRUE(game_process::is_pid_alive(static_cast<std::uint32_t>(::getpid())));
+    EXPECT_FALSE(game_process::is_pid_alive(0));
+}
+
+TEST(GamePid, FindsALiveJavaGameWithBlanksAround) {
+    const char* java = "/usr/bin/java";
+    if (!fs::exists(java)) GTEST_SKIP() << "no Java runtime installed";
+    test::TempDir dir;
+    // A Java process that reads its program from standard input, so it waits until the test
+    // closes the pipe.
+    int in[2];
+    ASSERT_EQ(::pipe(in), 0);
+    pid_t game = ::fork();
+    if (game == 0) {
+        ::dup2(in[0], 0);
+        ::close(in[1]);
+        ::execl(java, "java", "--source", "17", "/dev/stdin", static_cast<char*>(nullptr));
+        ::_exit(127);
+    }
+    ::close(in[0]);
+    const fs::path exe = "/proc/" + std::to_string(game) + "/exe";
+    for (int i = 0; i < 500; ++i) {  // until the child has become the Java runtime
+        std::error_code ec;
+        if (fs::read_symlink(exe, ec).filename() == "java") break;
+        ::usleep(10000);
+    }
+    test::write_file(dir.path() / "game.pid", " " + std::to_string(game) + "\r\n");
+    EXPECT_EQ(game_process::read_game_pid(dir.path()), static_cast<std::uint32_t>(game));
+    EXPECT_TRUE(fs::exists(dir.path() / "game.pid"));
+    ::close(in[1]);
+    ::kill(game, SIGKILL);
+    ::waitpid(game, nullptr, 0);
+    EXPECT_FALSE(game_process::is_pid_alive(static_cast<std::uint32_t>(game)));
+    EXPECT_EQ(game_process::read_game_pid(dir.path()), std::nullopt);
+    EXPECT_FALSE(fs::exists(dir.path() / "game.pid"));
+}
+
+TEST(Startup, RemovesJavaStagingFoldersOnly) {
+    test::TempDir dir;
+    for (const char* name : {".jre-staging-", ".jre-staging-17-abc", "jre-staging-1", ".jre-staging",
+                             "17", ".jre-staging-x/inner"}) {
+        fs::create_directories(dir.path() / "java" / name);
+    }
+    test::write_file(dir.path() / "java" / ".jre-staging-file", "x");
+    lib::remove_jre_staging(dir.path());
+    std::set<std::string> left;
+    for (const auto& e : fs::directory_iterator(dir.path() / "java")) left.insert(e.path().filename().string());
+    EXPECT_EQ(left, (std::set<std::string>{"jre-staging-1", ".jre-staging", "17"}));
+    lib::remove_jre_staging(dir.path() / "nowhere");  // nothing to list: no failure
+}
+
+TEST(Cleanup, StaleExtractFoldersAndOldInstaller) {
+    test::TempDir dir;
+    const fs::path temp = dir.path() / "tmp";
+    for (const char* name : {"quorvane-extract-7", "quorvane-extractor", "quorvane-test-extract-1",
+                             "Quorvane-Extract-7", "other", "quorvane-extract-running/bin"}) {
+        fs::create_directories(temp / name);
+    }
+    test::write_file(temp / "quorvane-extract-file", "a file stays");
+    const fs::path installer = temp / std::string(platform::installer_download_name());
+    test::write_file(installer, "old");
+    const auto written = std::chrono::file_clock::to_sys(fs::last_write_time(installer));
+
+    // Exactly seven days: stays. One second more: removed.
+    update_runner::cleanup_stale_temp(temp, temp / "quorvane-extract-running" / "bin" / "launcher",
+                                      written + update_runner::stale_installer_age);
+    EXPECT_TRUE(fs::exists(installer));
+    std::set<std::string> left;
+    for (const auto& e : fs::directory_iterator(temp)) left.insert(e.path().filename().string());
+    EXPECT_EQ(left, (std::set<std::string>{"Quorvane-Extract-7", "other", "quorvane-extract-running",
+                                           "quorvane-extract-file",
+                                           std::string(platform::installer_download_name())}));
+    update_runner::cleanup_stale_temp(temp, std::nullopt,
+                                      written + update_runner::stale_installer_age + std::chrono::seconds(1));
+    EXPECT_FALSE(fs::exists(installer));
+    EXPECT_FALSE(fs::exists(temp / "quorvane-extract-running"));
+}
+
+TEST(TempDir, IsPrivate) {
+    test::TempDir dir;
+    const fs::path temp = dir.path() / "private";
+    ASSERT_TRUE(platform::ensure_private_temp_dir(temp));
+    EXPECT_EQ(fs::status(temp).permissions() & fs::perms::all, fs::perms::owner_all);
+}
+
+TEST(Presence, KindsDetailsAndIds) {
+    ::unsetenv("QUORVANE_DISCORD_CLIENT_ID");
+    EXPECT_EQ(discord::create_discord_presence(std::string(" 123 "))->snapshot().client_id, "123");
+    EXPECT_NE(discord::create_discord_presence(std::string("   "))->snapshot().client_id, "");
+    EXPECT_NE(discord::create_discord_presence(std::string("12a"))->snapshot().client_id, "12a");
+    ::setenv("QUORVANE_DISCORD_CLIENT_ID", "987", 1);
+    auto p = discord::create_discord_presence(std::string("123"));
+    ::unsetenv("QUORVANE_DISCORD_CLIENT_ID");
+    EXPECT_EQ(p->snapshot().client_id, "987");
+    EXPECT_EQ(p->snapshot().kind, discord::PresenceKind::Idle);
+
+    const auto own = static_cast<std::uint32_t>(::getpid());
+    discord::set_presence_kind(*p, discord::PresenceKind::InGame, std::string("Steve"), 4242u);
+    discord::set_presence_kind(*p, discord::PresenceKind::InGame, std::nullopt, std::nullopt);
+    EXPECT_EQ(p->snapshot().pid, 4242u);  // in_game without a pid keeps the stored one
+    EXPECT_EQ(p->snapshot().details, "Steve");
+    discord::set_presence_kind(*p, discord::PresenceKind::InLauncher, std::nullopt, std::nullopt);
+    EXPECT_EQ(p->snapshot().pid, own);
+    EXPECT_EQ(p->snapshot().details, "Steve");
+    EXPECT_FALSE(discord::discord_set_presence(*p, "IDLE", std::nullopt));
+    EXPECT_EQ(p->snapshot().kind, discord::PresenceKind::InLauncher);
+    discord::discord_clear_presence(*p);
+    EXPECT_EQ(p->snapshot().kind, discord::PresenceKind::Idle);
+    EXPECT_EQ(p->snapshot().details, "");
+}
+
+}  // namespace
+}  // namespace quorvane
