@@ -13,7 +13,8 @@ if [ -z "${QUORVANE_PRIVATE_SESSION:-}" ]; then
   rm -rf "$home"
   exit $rc
 fi
-# An empty password creates and unlocks the default "login" collection.
-eval "$(printf '' | gnome-keyring-daemon --unlock --components=secrets 2>/dev/null)" || true
+# A password on stdin creates and unlocks the default "login" collection (an empty one makes
+# the daemon ask a graphical prompter instead). The keyring lives in the throw-away home.
+eval "$(head -c 16 /dev/urandom | base64 | tr -d '\n' | gnome-keyring-daemon --unlock --components=secrets 2>/dev/null)" || true
 export GNOME_KEYRING_CONTROL
 exec "$@"

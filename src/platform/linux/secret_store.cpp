@@ -1,0 +1,85 @@
+// The Secret Service through libsecret: one password item per (service, account) under the
+// launcher's own schema, in the default collection.
+#include <libsecret/secret.h>
+
+#include <string>
+
+#include "platform/credential_store.hpp"
+
+namespace quorvane::platform {
+
+namespace {
+
+const SecretSchema* launcher_schema() {
+    static const SecretSchema schema = {
+        "com.quorvane.launcher",
+        SECRET_SCHEMA_NONE,
+        {
+            {"service", SECRET_SCHEMA_ATTRIBUTE_STRING},
+            {"account", SECRET_SCHEMA_ATTRIBUTE_STRING},
+            {nullptr, SECRET_SCHEMA_ATTRIBUTE_STRING},
+        },
+        0,
+        nullptr,
+        nullptr,
+        nullptr,
+        nullptr,
+        nullptr,
+        nullptr,
+        nullptr,
+    };
+    return &schema;
+}
+
+std::string take_message(GError* error) {
+    std::string message = error && error->message ? error->message : "unknown Secret Service error";
+    g_clear_error(&error);
+    return message;
+}
+
+class SecretServiceStore final : public CredentialStore {
+public:
+    Result<std::optional<std::string>, std::string> read(std::string_view service,
+                                                         std::string_view account) override {
+        const std::string s(service), a(account);
+        GError* error = nullptr;
+        gchar* secret = secret_password_lookup_sync(launcher_schema(), nullptr, &error, "service",
+                                                    s.c_str(), "account", a.c_str(), nullptr);
+        if (error) return fail(take_message(error));
+        if (!secret) return std::optional<std::string>{};
+        std::string out(secret);
+        secret_password_free(secret);
+        return std::optional<std::string>(std::move(out));
+    }
+
+    Result<Ok, std::string> write(std::string_view service, std::string_view account,
+                                  std::string_view secret) override {
+        const std::string s(service), a(account), text(secret);
+        const std::string label = a + "." + s;
+        GError* error = nullptr;
+        gboolean stored = secret_password_store_sync(
+            launcher_schema(), SECRET_COLLECTION_DEFAULT, label.c_str(), text.c_str(), nullptr,
+            &error, "service", s.c_str(), "account", a.c_str(), nullptr);
+        if (error || !stored) return fail(take_message(error));
+        return Ok{};
+    }
+
+    Result<Ok, std::string> remove(std::string_view service, std::string_view account) override {
+        const std::string s(service), a(account);
+        GError* error = nullptr;
+        // FALSE without an error means there was nothing to remove.
+        secret_password_clear_sync(launcher_schema(), nullptr, &error, "service", s.c_str(),
+                                   "account", a.c_str(), nullptr);
+        if (error) return fail(take_message(error));
+        return Ok{};
+    }
+};
+
+}  // namespace
+
+CredentialStore& system_credential_store() {
+    static SecretServiceStore store;
+    return store;
+}
+
+}  // namespace quorvane::platform

@@ -1,0 +1,64 @@
+#include "session_store/session_store.hpp"
+
+#include <sys/stat.h>
+
+#include "common/read_file.hpp"
+#include "common/utf8.hpp"
+
+namespace quorvane::session_store {
+
+namespace fs = std::filesystem;
+using gravit::LaunchServerError;
+
+LsResult<std::optional<UserSession>> load_session(platform::CredentialStore& store) {
+    auto secret = store.read(session_service, session_account);
+    if (!secret) return fail(LaunchServerError::io(secret.error()));
+    if (!*secret) return std::optional<UserSession>{};
+    auto session = gravit::parse_user_session(**secret);
+    if (!session) return std::optional<UserSession>{};  // a damaged entry counts as none
+    return std::optional<UserSession>(std::move(*session));
+}
+
+LsResult<void> save_session(platform::CredentialStore& store, const UserSession& session) {
+    auto written =
+        store.write(session_service, session_account, gravit::write_user_session(session));
+    if (!written) return fail(LaunchServerError::io(written.error()));
+    return Ok{};
+}
+
+LsResult<void> delete_session(platform::CredentialStore& store) {
+    auto removed = store.remove(session_service, session_account);
+    if (!removed) return fail(LaunchServerError::io(removed.error()));
+    return Ok{};
+}
+
+LsResult<std::optional<UserSession>> import_session_file(platform::CredentialStore& store,
+                                                         const fs::path& folder) {
+    const fs::path path = folder / "session.json";
+    struct stat st {};
+    if (::stat(path.c_str(), &st) != 0) return std::optional<UserSession>{};
+    auto text = read_whole_file(path);
+    if (!text) return fail(LaunchServerError::io(text.error()));
+    if (!is_valid_utf8(*text)) return fail(LaunchServerError::io(std::string(invalid_utf8_text)));
+    auto session = gravit::parse_user_session(*text);
+    if (!session) return fail(LaunchServerError::json(session.error()));
+    QV_TRY_VOID(save_session(store, *session));
+    std::error_code ec;
+    fs::remove(path, ec);  // a failed removal only means the file is imported again later
+    return std::optional<UserSession>(std::move(*session));
+}
+
+LsResult<std::optional<UserSession>> load_session() {
+    return load_session(platform::system_credential_store());
+}
+LsResult<void> save_session(const UserSession& session) {
+    return save_session(platform::system_credential_store(), session);
+}
+LsResult<void> delete_session() {
+    return delete_session(platform::system_credential_store());
+}
+LsResult<std::optional<UserSession>> import_session_file(const fs::path& folder) {
+    return import_session_file(platform::system_credential_store(), folder);
+}
+
+}  // namespace quorvane::session_store

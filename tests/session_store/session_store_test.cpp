@@ -1,0 +1,164 @@
+// The saved session: reading rules and import on an in-memory store, and real round trips
+// through the Secret Service (a private gnome-keyring; see scripts/with-session-services.sh).
+#include <gtest/gtest.h>
+
+#include "platform/credential_store.hpp"
+#include "session_store/session_store.hpp"
+#include "support/temp_dir.hpp"
+
+namespace quorvane::session_store {
+namespace {
+
+using gravit::OAuthToken;
+using platform::MemoryCredentialStore;
+
+UserSession full_session() {
+    return UserSession{"Steve", "0f1e-ab", "access-1", "std", OAuthToken{"oa", "rt", 3600}};
+}
+
+bool same(const UserSession& a, const UserSession& b) {
+    return gravit::write_user_session(a) == gravit::write_user_session(b);
+}
+
+void put(MemoryCredentialStore& store, std::string_view text) {
+    ASSERT_TRUE(store.write(session_service, session_account, text));
+}
+
+TEST(SessionStore, StoredTextIsCompactJson) {
+    MemoryCredentialStore store;
+    ASSERT_TRUE(save_session(store, full_session()));
+    EXPECT_EQ(**store.read("com.quorvane.launcher", "user_session"),
+              R"({"username":"Steve","uuid":"0f1e-ab","accessToken":"access-1","authId":"std",)"
+              R"("oauth":{"accessToken":"oa","refreshToken":"rt","expire":3600}})");
+    UserSession bare{"A", "b", "c", "d", std::nullopt};
+    ASSERT_TRUE(save_session(store, bare));
+    EXPECT_EQ(**store.read(session_service, session_account),
+              R"({"username":"A","uuid":"b","accessToken":"c","authId":"d","oauth":null})");
+}
+
+TEST(SessionStore, ReadingRules) {
+    struct Case {
+        std::string stored;
+        bool loads;
+        std::int64_t expire = 0;
+    };
+    const std::string head = R"("username":"u","uuid":"i","accessToken":"a","authId":"m")";
+    const Case cases[] = {
+        {"{" + head + R"(,"oauth":{"accessToken":"t"}})", true, 0},
+        {"{" + head + R"(,"oauth":{"accessToken":"t","expire":-5,"x":1},"extra":[1]})", true, -5},
+        {"{" + head + "}", true},
+        {"{" + head + R"(,"oauth":null} )" + "\n", true},
+        {"{" + head + R"(,"oauth":{"accessToken":"t","expire":1.5}})", false},
+        {"{" + head + R"(,"oauth":{"accessToken":"t","expire":null}})", false},
+        {"{" + head + R"(,"oauth":{"refreshToken":"r"}})", false},
+        {"{" + head + "} x", false},
+        {"{" + head + R"(,"uuid":"again"})", false},
+        {R"({"username":"u"})", false},
+        {"", false},
+    };
+    for (const auto& c : cases) {
+        MemoryCredentialStore store;
+        put(store, c.stored);
+        auto loaded = load_session(store);
+        ASSERT_TRUE(loaded) << c.stored;
+        EXPECT_EQ(loaded->has_value(), c.loads) << c.stored;
+        if (c.loads && (*loaded)->oauth) {
+            EXPECT_EQ((*loaded)->oauth->expire, c.expire);
+        }
+        // A damaged entry is left where it is.
+        EXPECT_EQ(**store.read(session_service, session_account), c.stored);
+    }
+}
+
+TEST(SessionStore, ImportOfOlderFile) {
+    MemoryCredentialStore store;
+    test::TempDir dir;
+    auto none = import_session_file(store, dir.path());
+    ASSERT_TRUE(none);
+    EXPECT_FALSE(*none);
+    EXPECT_FALSE(*store.read(session_service, session_account));
+
+    test::write_file(dir / "session.json",
+                     "{\n  \"username\": \"Steve\", \"uuid\": \"0f1e-ab\",\n"
+                     "  \"accessToken\": \"access-1\", \"authId\": \"std\",\n"
+                     "  \"oauth\": {\"accessToken\": \"oa\", \"refreshToken\": \"rt\", "
+                     "\"expire\": 3600}\n}\n");
+    auto imported = import_session_file(store, dir.path());
+    ASSERT_TRUE(imported) << imported.error().text();
+    ASSERT_TRUE(*imported);
+    EXPECT_TRUE(same(**imported, full_session()));
+    EXPECT_FALSE(std::filesystem::exists(dir / "session.json"));
+    EXPECT_TRUE(same(**load_session(store), full_session()));
+    EXPECT_FALSE(*import_session_file(store, dir.path()));
+
+    struct Bad {
+        std::string content, text;
+    };
+    for (const auto& b :
+         {Bad{"\xEF\xBB\xBF{}", "JSON: expected value at line 1 column 1"},
+          Bad{"{\"username\":\"u\"}", "JSON: missing field `uuid` at line 1 column 16"},
+          Bad{"\xFF", "IO: stream did not contain valid UTF-8"}}) {
+        test::write_file(dir / "session.json", b.content);
+        auto r = import_session_file(store, dir.path());
+        ASSERT_FALSE(r);
+        EXPECT_EQ(r.error().text(), b.text);
+        EXPECT_TRUE(std::filesystem::exists(dir / "session.json"));
+    }
+}
+
+// The real Secret Service. Without one reachable this fails: a skipped test would hide a
+// launcher that cannot keep anyone signed in. One test only, since parallel tests would race
+// on the one shared entry.
+TEST(SecretService, RoundTripUpdateDeleteAndImport) {
+    auto& store = platform::system_credential_store();
+    ASSERT_TRUE(delete_session()) << delete_session().error().text();
+
+    auto empty = load_session();
+    ASSERT_TRUE(empty) << empty.error().text();
+    EXPECT_FALSE(*empty);
+
+    auto saved = save_session(full_session());
+    ASSERT_TRUE(saved) << saved.error().text();
+    auto loaded = load_session();
+    ASSERT_TRUE(loaded) << loaded.error().text();
+    ASSERT_TRUE(*loaded);
+    EXPECT_TRUE(same(**loaded, full_session()));
+
+    UserSession no_refresh{"Алекс", "i-2", "a\"2", "std", OAuthToken{"oa2", std::nullopt, -1}};
+    ASSERT_TRUE(save_session(no_refresh));
+    EXPECT_TRUE(same(**load_session(), no_refresh));
+
+    UserSession no_token{"u", "i", "a", "m", std::nullopt};
+    ASSERT_TRUE(save_session(no_token));
+    EXPECT_TRUE(same(**load_session(), no_token));
+    EXPECT_EQ(**store.read(session_service, session_account),
+              R"({"username":"u","uuid":"i","accessToken":"a","authId":"m","oauth":null})");
+
+    // A damaged item counts as no session and stays.
+    ASSERT_TRUE(store.write(session_service, session_account, "{broken"));
+    auto damaged = load_session();
+    ASSERT_TRUE(damaged);
+    EXPECT_FALSE(*damaged);
+    EXPECT_EQ(**store.read(session_service, session_account), "{broken");
+
+    ASSERT_TRUE(delete_session());
+    ASSERT_TRUE(delete_session());
+    EXPECT_FALSE(*load_session());
+
+    // The older file's session lands in the Secret Service.
+    test::TempDir dir;
+    test::write_file(
+        dir / "session.json",
+        R"({"username":"Steve","uuid":"0f1e-ab","accessToken":"access-1",)"
+        R"("authId":"std","oauth":{"accessToken":"oa","refreshToken":"rt","expire":3600}})");
+    auto imported = import_session_file(dir.path());
+    ASSERT_TRUE(imported) << imported.error().text();
+    EXPECT_FALSE(std::filesystem::exists(dir / "session.json"));
+    auto after_import = load_session();
+    ASSERT_TRUE(after_import && *after_import);
+    EXPECT_TRUE(same(**after_import, full_session()));
+    ASSERT_TRUE(delete_session());
+}
+
+}  // namespace
+}  // namespace quorvane::session_store
