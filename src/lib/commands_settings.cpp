@@ -1,6 +1,7 @@
 // Settings, key bindings and avatars: short local commands answered at once.
 #include <map>
 
+#include "avatars/avatars.hpp"
 #include "config/settings_commands.hpp"
 #include "keybinds/keybinds.hpp"
 #include "lib/command_table.hpp"
@@ -9,7 +10,6 @@ namespace quorvane::lib {
 
 using namespace params;
 using build_entry::at_once;
-using build_entry::pending_at_once;
 
 void add_settings_commands(std::vector<CommandEntry>& t) {
     t.push_back(at_once("get_ram_gb", [] { return config::get_ram_gb(); }));
@@ -39,11 +39,21 @@ void add_settings_commands(std::vector<CommandEntry>& t) {
     t.push_back(at_once("keybinds_set",
                         [](const keybinds::BindingMap& b) { return keybinds::keybinds_set(b); },
                         Arg<keybinds::BindingMap>{"binds"}));
-    t.push_back(pending_at_once("profile_set_avatar", Arg<std::string>{"uuid"},
-                                Arg<std::string>{"dataBase64"}));
-    t.push_back(pending_at_once("profile_get_avatar_data", Arg<std::string>{"uuid"}));
-    t.push_back(pending_at_once("profile_get_avatar_path", Arg<std::string>{"uuid"}));
-    t.push_back(pending_at_once("profile_remove_avatar", Arg<std::string>{"uuid"}));
+    t.push_back(at_once(
+        "profile_set_avatar",
+        [](const std::string& uuid, const std::string& data) {
+            return avatars::profile_set_avatar(uuid, data);
+        },
+        Arg<std::string>{"uuid"}, Arg<std::string>{"dataBase64"}));
+    t.push_back(at_once("profile_get_avatar_data",
+                        [](const std::string& uuid) { return avatars::profile_get_avatar_data(uuid); },
+                        Arg<std::string>{"uuid"}));
+    t.push_back(at_once("profile_get_avatar_path",
+                        [](const std::string& uuid) { return avatars::profile_get_avatar_path(uuid); },
+                        Arg<std::string>{"uuid"}));
+    t.push_back(at_once("profile_remove_avatar",
+                        [](const std::string& uuid) { return avatars::profile_remove_avatar(uuid); },
+                        Arg<std::string>{"uuid"}));
 }
 
 }  // namespace quorvane::lib
