@@ -2,8 +2,11 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <string>
+#include <vector>
 
 #include "discord/presence.hpp"
+#include "lib/process_modes.hpp"
 #include "lib/startup.hpp"
 #include "shell/app_context.hpp"
 #include "shell/shell_app.hpp"
@@ -21,9 +24,10 @@ namespace {
 
 }  // namespace
 
-int launcher_entry(int, char**, shell::EmbeddedFileSet page_files) {
-    // The update-helper ("--hidden-update") and presence-watch ("--discord-presence") modes are
-    // decided here, before anything else, once the self-update and the presence provide them.
+int launcher_entry(int argc, char** argv, shell::EmbeddedFileSet page_files) {
+    // The process modes are decided before anything else, so they run beside a window.
+    const std::vector<std::string> args(argv, argv + argc);
+    if (run_update_helper(args) || run_presence_watch(args)) return 0;
     run(page_files);
 }
 

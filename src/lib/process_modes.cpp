@@ -1,0 +1,39 @@
+#include "lib/process_modes.hpp"
+
+#include <cstdio>
+#include <string_view>
+
+namespace quorvane::lib {
+
+bool selects_update_helper(const std::vector<std::string>& args) {
+    return args.size() > 1 && args[1] == "--hidden-update";
+}
+
+std::optional<PresenceWatchArgs> selects_presence_watch(const std::vector<std::string>& args) {
+    bool selected = false;
+    PresenceWatchArgs out;
+    for (const auto& arg : args) {
+        std::string_view a(arg);
+        if (a == "--discord-presence") selected = true;
+        else if (a.starts_with("--pid=")) out.pid = std::string(a.substr(6));
+        else if (a.starts_with("--details=")) out.details = std::string(a.substr(10));
+    }
+    if (!selected) return std::nullopt;
+    return out;
+}
+
+// The self-update and the presence watch are not part of this build yet: a process started
+// in either mode ends at once, as a mode that cannot do its work would.
+bool run_update_helper(const std::vector<std::string>& args) {
+    if (!selects_update_helper(args)) return false;
+    std::fputs("[update] the update-helper mode is not available in this build\n", stderr);
+    return true;
+}
+
+bool run_presence_watch(const std::vector<std::string>& args) {
+    if (!selects_presence_watch(args)) return false;
+    std::fputs("[discord-rpc] the presence-watch mode is not available in this build\n", stderr);
+    return true;
+}
+
+}  // namespace quorvane::lib
