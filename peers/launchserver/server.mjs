@@ -27,6 +27,17 @@
 //   {"serve_dir":dir,"prefix":"/launchserver/"}   serve files of dir under the prefix
 //   Any control line with "ack":V is answered with {"event":"ack","ack":V} once applied.
 //
+// Players (accounts.mjs): requests without a rule are answered from the stand-in's own state.
+// "getAvailabilityAuth" lists the offered methods; "auth" signs in a known account with the
+// offered method ("auth.methodnotfound", "auth.usernotfound", "auth.wrongpassword" otherwise)
+// and issues an access token with an OAuth pair; "restore" honours issued tokens ("auth.
+// expiredtoken: Token expired" otherwise); "exit" withdraws the token signed in on that
+// connection; "profiles" lists the published profiles. The demo account "demo" / "demo" always
+// exists. Control: {"auth_methods":[{name,displayName}...]}, {"account":{login,password,
+// username,uuid}}, {"revoke":token|"all"}, {"token_expire":seconds}, {"profiles":[...]}.
+//
+// Arguments: --port=N listens on a fixed port (the demo); --demo publishes the demo profiles.
+//
 // Records (stdout, one JSON line each) for the test to read:
 //   {"event":"connection","conn":N,"path":p}   {"event":"closed","conn":N}
 //   {"event":"request","conn":N,"type":t,"raw":frame text,"proof":{"hash":b,"secure":b}}
@@ -41,6 +52,12 @@ import { createInterface } from 'node:readline';
 import { WebSocketServer } from 'ws';
 import { tlsOptions } from '../common/tls.mjs';
 import { announce, exitWhenParentGoes } from '../common/ready.mjs';
+import { createAccounts, DEMO_PROFILES } from './accounts.mjs';
+
+const argValue = (name) => process.argv.find((a) => a.startsWith(`--${name}=`))?.split('=')[1];
+const fixedPort = Number(argValue('port') ?? 0);
+const accounts = createAccounts();
+if (process.argv.includes('--demo')) accounts.control({ profiles: DEMO_PROFILES });
 
 const emit = (record) => process.stdout.write(JSON.stringify(record) + '\n');
 
@@ -74,19 +91,16 @@ function checkProof(req) {
   return { hash, secure };
 }
 
-function defaultReply(type, proof) {
+function defaultReply(type, proof, req, conn) {
+  const answered = accounts.reply(type, req, conn);
+  if (answered) return answered;
   switch (type) {
     case 'launcher':
       if (proof && !proof.secure) return { type: 'error', error: 'Invalid secureHash' };
       if (proof && !proof.hash)
         return { type: 'launcher', needUpdate: true, url: handshake.update_url ?? 'https://127.0.0.1/update' };
       return { type: 'launcher', needUpdate: false };
-    case 'getAvailabilityAuth':
-      return { type: 'getAvailabilityAuth', list: [{ name: 'std', displayName: 'Password' }] };
-    case 'profiles':
-      return { type: 'profiles', profiles: [] };
     case 'setProfile':
-    case 'exit':
       return { type };
     default:
       return { type: 'error', error: `Unknown request: ${type}` };
@@ -131,7 +145,7 @@ function answer(ws, conn, text) {
     let reply;
     if (rule.error !== undefined) reply = { type: 'error', error: rule.error };
     else if (rule.reply !== undefined) reply = { ...rule.reply };
-    else reply = defaultReply(type, proof);
+    else reply = defaultReply(type, proof, req, conn);
     if (rule.uuid !== 'none') reply.requestUUID = echoId(req.requestUUID, rule.uuid);
     if (rule.pad) reply.pad = 'x'.repeat(rule.pad);
     ws.send(JSON.stringify(reply));
@@ -176,6 +190,7 @@ server.on('upgrade', (req, socket, head) => {
     });
     ws.on('close', () => {
       connections.delete(conn);
+      accounts.closed(conn);
       emit({ event: 'closed', conn });
     });
     ws.on('error', () => {});
@@ -190,6 +205,7 @@ const silent = net.createServer((socket) => {
 });
 
 function control(cmd) {
+  accounts.control(cmd);
   if (cmd.on !== undefined) {
     const { on, ...rule } = cmd;
     if (!rules.has(on)) rules.set(on, []);
@@ -231,7 +247,7 @@ createInterface({ input: process.stdin }).on('line', (line) => {
   }
 });
 
-server.listen(0, '127.0.0.1', () => {
+server.listen(fixedPort, '127.0.0.1', () => {
   silent.listen(0, '127.0.0.1', () =>
     announce({ port: server.address().port, silent_port: silent.address().port }),
   );

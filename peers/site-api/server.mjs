@@ -11,6 +11,8 @@
 //   {"clear": true}                 forget scripted answers
 //   {"record": true|false}          print one JSON line per request received
 //   {"bearer": "<token>"}           the launcher bearer token the refresh route accepts
+//
+// Arguments: --port=N listens on a fixed port (the demo).
 import https from 'node:https';
 import net from 'node:net';
 import { tlsOptions } from '../common/tls.mjs';
@@ -108,7 +110,8 @@ onControl((cmd) => {
   hang.close();
 });
 
-server.listen(0, '127.0.0.1', () => {
+const portArg = process.argv.find((a) => a.startsWith('--port='));
+server.listen(Number(portArg?.slice('--port='.length) ?? 0), '127.0.0.1', () => {
   hang.listen(0, '127.0.0.1', () => {
     announce({ port: server.address().port, hang_port: hang.address().port });
   });

@@ -9,11 +9,19 @@
 #include <string_view>
 #include <vector>
 
+#include <boost/asio/thread_pool.hpp>
+
+#include "auth_http/settings.hpp"
 #include "config/launcher_config.hpp"
 #include "gravit/launch_server_error.hpp"
+#include "gravit/profile/client_profile.hpp"
 #include "gravit/session/user_session.hpp"
 #include "gravit/ws/ws_client.hpp"
 #include "runtime/runtime.hpp"
+
+namespace quorvane::platform {
+class CredentialStore;
+}
 
 namespace quorvane::gravit {
 
@@ -37,9 +45,18 @@ struct GravitClient {
     // Input of the handshake's salted proof; never logged.
     std::string secure_token;
     std::optional<UserSession> session;
+    // The last profile list read from the server, in its order.
+    std::vector<ClientProfile> profiles;
     // Built once, never replaced; reconnecting reuses it.
     std::shared_ptr<WsClient> ws;
     LinkTimings timings;
+    // Where the session is kept between runs; none means the system credential store (tests
+    // put an in-memory one here).
+    platform::CredentialStore* credentials = nullptr;
+    // The blocking pool and the time limits of the site API, for renewing the token pair; the
+    // start-up sets the runtime's pool. Without one the renewal counts as failed.
+    boost::asio::thread_pool* blocking_pool = nullptr;
+    auth_http::AuthHttpSettings site_settings;
 };
 
 GravitClient build_gravit_client(const config::LauncherConfig& config,

@@ -18,6 +18,10 @@ struct OAuthToken {
     std::optional<std::string> refreshToken;
     // Validity in seconds as it stood when the token was received.
     std::int64_t expire = 0;
+    // Never written: when the pair runs out, in Unix seconds (receipt + `expire`), so that the
+    // time left counts down while the launcher runs. Every reader sets it; a session loaded
+    // from the store counts from the load. Empty: `expire` is taken as the time left.
+    std::optional<std::int64_t> valid_until;
 };
 
 struct UserSession {
@@ -41,6 +45,13 @@ json::JsonResult<PlayerProfile> player_profile_from_value(const nlohmann::json& 
 // Compact JSON with every key present ("oauth" and "refreshToken" as null when absent).
 std::string write_user_session(const UserSession& session);
 UserSession clone_session(const UserSession& session);
+
+// Unix seconds of the system clock (0 before 1970).
+std::int64_t unix_now();
+// Starts the count-down of a pair received or loaded at `now`.
+void start_validity(OAuthToken& token, std::int64_t now = unix_now());
+// Seconds the pair has left at `now` (negative once run out).
+std::int64_t remaining_validity(const OAuthToken& token, std::int64_t now = unix_now());
 
 }  // namespace quorvane::gravit
 

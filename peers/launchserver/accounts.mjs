@@ -1,0 +1,103 @@
+// Players and sessions of the stand-in LaunchServer: the sign-in methods it offers, the accounts
+// it knows (the demo account "demo" / "demo" from the start), the access tokens it has issued,
+// and the profiles it publishes. Used for requests that no scripted rule answers.
+import { randomBytes, randomUUID } from 'node:crypto';
+
+export const DEMO_PROFILES = [
+  {
+    uuid: '6a1f5e2c-3b7d-4c9e-8f10-2d4b6a8c0e13',
+    title: 'Quorvane Survival',
+    version: '1.20.1',
+    dir: 'survival',
+    assetDir: 'assets',
+    assetIndex: '5',
+    recommendJavaVersion: 17,
+    mainClass: 'net.minecraft.client.main.Main',
+    servers: [{ name: 'Quorvane', host: '127.0.0.1', port: 25565 }],
+  },
+];
+
+const hex = (n) => randomBytes(n).toString('hex');
+
+export function createAccounts() {
+  const state = {
+    methods: [{ name: 'std', displayName: 'Password' }],
+    accounts: new Map([['demo', { password: 'demo', username: 'demo', uuid: '0d6e0f4c-5a3b-4e2f-9c1d-7b8a6f5e4d3c' }]]),
+    tokens: new Map(), // access token -> login
+    byConn: new Map(), // connection -> access token signed in on it
+    expire: 3600,
+    profiles: [],
+  };
+
+  const identity = (login) => {
+    const a = state.accounts.get(login);
+    return { username: a.username, uuid: a.uuid };
+  };
+  const pair = (accessToken) => ({ accessToken, refreshToken: hex(16), expire: state.expire });
+
+  return {
+    // Control commands: {"auth_methods":[...]}, {"account":{login,password,username,uuid}},
+    // {"revoke":token|"all"}, {"token_expire":N}, {"profiles":[...]}. True when one was taken.
+    control(cmd) {
+      let taken = false;
+      if (cmd.auth_methods !== undefined) { state.methods = cmd.auth_methods; taken = true; }
+      if (cmd.account !== undefined) {
+        const { login, password, username = login, uuid = randomUUID() } = cmd.account;
+        state.accounts.set(login, { password, username, uuid });
+        taken = true;
+      }
+      if (cmd.revoke !== undefined) {
+        if (cmd.revoke === 'all') state.tokens.clear();
+        else state.tokens.delete(cmd.revoke);
+        taken = true;
+      }
+      if (cmd.token_expire !== undefined) { state.expire = cmd.token_expire; taken = true; }
+      if (cmd.profiles !== undefined) { state.profiles = cmd.profiles; taken = true; }
+      return taken;
+    },
+
+    reply(type, req, conn) {
+      switch (type) {
+        case 'getAvailabilityAuth':
+          return { type, list: state.methods };
+        case 'auth': {
+          if (!state.methods.some((m) => m.name === req.auth_id)) {
+            return { type: 'error', error: 'auth.methodnotfound' };
+          }
+          const account = state.accounts.get(req.login);
+          if (!account) return { type: 'error', error: 'auth.usernotfound' };
+          if (req.password?.password !== account.password) {
+            return { type: 'error', error: 'auth.wrongpassword' };
+          }
+          const accessToken = hex(16);
+          state.tokens.set(accessToken, req.login);
+          state.byConn.set(conn, accessToken);
+          return { type, playerProfile: identity(req.login), accessToken, oauth: pair(accessToken) };
+        }
+        case 'restore': {
+          const login = state.tokens.get(req.accessToken);
+          if (login === undefined) return { type: 'error', error: 'auth.expiredtoken: Token expired' };
+          state.byConn.set(conn, req.accessToken);
+          return {
+            type,
+            userInfo: { playerProfile: identity(login), accessToken: req.accessToken, oauth: pair(req.accessToken) },
+          };
+        }
+        case 'exit': {
+          const token = state.byConn.get(conn);
+          if (token !== undefined) state.tokens.delete(token);
+          state.byConn.delete(conn);
+          return { type };
+        }
+        case 'profiles':
+          return { type, profiles: state.profiles };
+        default:
+          return null;
+      }
+    },
+
+    // The signed-in tokens, for tests that check what the server still honours.
+    liveTokens: () => state.tokens.size,
+    closed(conn) { state.byConn.delete(conn); },
+  };
+}
