@@ -1,31 +1,18 @@
 #include "auth_http/auth_http_request.hpp"
 
-#include <memory>
 #include <vector>
 
-#include <curl/curl.h>
 #include <fmt/format.h>
 
 #include "auth_http/auth_client.hpp"
 #include "auth_http/doh.hpp"
 #include "auth_http/site_config.hpp"
 #include "config/endpoints.hpp"
+#include "net/url.hpp"
 
 namespace quorvane::auth_http {
 
 namespace {
-
-struct UrlDeleter {
-    void operator()(CURLU* u) const { curl_url_cleanup(u); }
-};
-
-std::optional<std::string> url_part(CURLU* url, CURLUPart part) {
-    char* value = nullptr;
-    if (curl_url_get(url, part, &value, 0) != CURLUE_OK || value == nullptr) return std::nullopt;
-    std::string out(value);
-    curl_free(value);
-    return out;
-}
 
 // A request that may change state on the server is repeated elsewhere only when it surely
 // never arrived; after a time-out with the request sent it may already have taken effect.
@@ -53,16 +40,11 @@ std::string join(const std::vector<std::string>& items) {
 }  // namespace
 
 std::optional<std::string> doh_retry_host(std::string_view base) {
-    std::unique_ptr<CURLU, UrlDeleter> url(curl_url());
-    if (!url) return std::nullopt;
-    std::string text(base);
-    if (curl_url_set(url.get(), CURLUPART_URL, text.c_str(), 0) != CURLUE_OK) return std::nullopt;
-    if (url_part(url.get(), CURLUPART_SCHEME) != "https") return std::nullopt;
-    if (auto port = url_part(url.get(), CURLUPART_PORT); port && *port != "443") {
-        return std::nullopt;
-    }
-    auto host = url_part(url.get(), CURLUPART_HOST);
-    if (!host || host->empty()) return std::nullopt;
+    auto parts = net::parse_url(base);
+    if (!parts || parts->scheme != "https") return std::nullopt;
+    if (parts->port && *parts->port != "443") return std::nullopt;
+    std::optional<std::string> host = parts->host;
+    if (host->empty()) return std::nullopt;
     if (host->front() == '[') return std::nullopt;  // an IPv6 literal
     boost::system::error_code ec;
     boost::asio::ip::make_address(*host, ec);

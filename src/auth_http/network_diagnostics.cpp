@@ -3,9 +3,7 @@
 #include <netdb.h>
 #include <sys/socket.h>
 
-#include <memory>
 
-#include <curl/curl.h>
 #include <fmt/format.h>
 
 #include "auth_http/auth_client.hpp"
@@ -13,28 +11,17 @@
 #include "runtime/runtime.hpp"
 #include "auth_http/site_config.hpp"
 #include "config/endpoints.hpp"
+#include "net/url.hpp"
 
 namespace quorvane::auth_http {
 
 namespace {
 
-struct UrlDeleter {
-    void operator()(CURLU* u) const { curl_url_cleanup(u); }
-};
-
 // The host of a base, or the URL parser's error text.
 Result<std::string, std::string> host_of_base(const std::string& base) {
-    std::unique_ptr<CURLU, UrlDeleter> url(curl_url());
-    if (!url) return fail(std::string(curl_url_strerror(CURLUE_OUT_OF_MEMORY)));
-    if (auto rc = curl_url_set(url.get(), CURLUPART_URL, base.c_str(), 0); rc != CURLUE_OK) {
-        return fail(std::string(curl_url_strerror(rc)));
-    }
-    char* host = nullptr;
-    if (curl_url_get(url.get(), CURLUPART_HOST, &host, 0) != CURLUE_OK || host == nullptr) {
-        return std::string();
-    }
-    std::string out(host);
-    curl_free(host);
+    auto parts = net::parse_url(base);
+    if (!parts) return fail(std::move(parts).error());
+    std::string out = parts->host;
     // The system resolver takes an IPv6 literal without its brackets.
     if (out.size() >= 2 && out.front() == '[' && out.back() == ']') out = out.substr(1, out.size() - 2);
     return out;

@@ -1,14 +1,13 @@
 #include "config/endpoints.hpp"
 
 #include <algorithm>
-#include <memory>
 
-#include <curl/curl.h>
 #include <fmt/format.h>
 
 #include "build_settings.hpp"
 #include "common/text.hpp"
 #include "config/launcher_config.hpp"
+#include "net/url.hpp"
 
 namespace quorvane::config {
 
@@ -16,25 +15,11 @@ namespace {
 
 using build::site_host;
 
-struct UrlDeleter {
-    void operator()(CURLU* u) const { curl_url_cleanup(u); }
-};
-
-std::string url_part(CURLU* url, CURLUPart part) {
-    char* value = nullptr;
-    if (curl_url_get(url, part, &value, 0) != CURLUE_OK || value == nullptr) return {};
-    std::string out(value);
-    curl_free(value);
-    return out;
-}
-
 // The lower-cased host of an absolute URL, or empty when it does not parse.
 std::string host_of(std::string_view url) {
-    std::unique_ptr<CURLU, UrlDeleter> handle(curl_url());
-    if (!handle) return {};
-    std::string text(url);
-    if (curl_url_set(handle.get(), CURLUPART_URL, text.c_str(), 0) != CURLUE_OK) return {};
-    return ascii_lower(url_part(handle.get(), CURLUPART_HOST));
+    auto parts = net::parse_url(url);
+    if (!parts) return {};
+    return ascii_lower(parts->host);
 }
 
 // Appends each trimmed, slash-stripped candidate the allow-list accepts, once.
@@ -89,14 +74,11 @@ std::vector<std::string> auth_api_candidates(const LauncherConfig& config) {
 }
 
 bool is_allowed_api_host(std::string_view url) {
-    std::unique_ptr<CURLU, UrlDeleter> handle(curl_url());
-    if (!handle) return false;
-    std::string text(url);
-    if (curl_url_set(handle.get(), CURLUPART_URL, text.c_str(), 0) != CURLUE_OK) return false;
-    if (ascii_lower(url_part(handle.get(), CURLUPART_SCHEME)) != "https") return false;
-    std::string path = url_part(handle.get(), CURLUPART_PATH);
-    if (!path.empty() && path != "/") return false;
-    std::string host = ascii_lower(url_part(handle.get(), CURLUPART_HOST));
+    auto parts = net::parse_url(url);
+    if (!parts) return false;
+    if (parts->scheme != "https") return false;
+    if (parts->path != "/") return false;
+    std::string host = ascii_lower(parts->host);
     if (host.empty()) return false;
     // An exact list: the site's own hosts and the one configured fallback origin, not every
     // host under the serverless-worker domain.

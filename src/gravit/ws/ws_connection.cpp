@@ -4,7 +4,6 @@
 
 #include <atomic>
 
-#include <curl/curl.h>
 #include <fmt/format.h>
 #include <boost/asio/ssl.hpp>
 #include <boost/asio/strand.hpp>
@@ -14,6 +13,7 @@
 #include <boost/beast/websocket/ssl.hpp>
 
 #include "net/trust.hpp"
+#include "net/url.hpp"
 
 namespace quorvane::gravit {
 
@@ -50,45 +50,28 @@ struct Target {
     std::string path;  // path and query
 };
 
-struct UrlDeleter {
-    void operator()(CURLU* u) const { curl_url_cleanup(u); }
-};
-
-std::optional<std::string> url_part(CURLU* url, CURLUPart part) {
-    char* value = nullptr;
-    if (curl_url_get(url, part, &value, 0) != CURLUE_OK || value == nullptr) return std::nullopt;
-    std::string out(value);
-    curl_free(value);
-    return out;
-}
-
 Result<Target, std::string> parse_target(const std::string& url) {
-    std::unique_ptr<CURLU, UrlDeleter> handle(curl_url());
-    if (!handle) return fail(std::string("out of memory"));
-    if (auto rc = curl_url_set(handle.get(), CURLUPART_URL, url.c_str(), CURLU_NON_SUPPORT_SCHEME);
-        rc != CURLUE_OK) {
-        return fail(fmt::format("URL error: {}", curl_url_strerror(rc)));
-    }
-    auto scheme = url_part(handle.get(), CURLUPART_SCHEME).value_or("");
+    auto parts = net::parse_url(url);
+    if (!parts) return fail(fmt::format("URL error: {}", parts.error()));
+    const auto& scheme = parts->scheme;
     // The link carries passwords and session tokens, so it never runs without TLS.
     if (scheme != "wss") return fail(fmt::format("URL scheme not supported: {}", scheme));
     Target target;
-    auto host = url_part(handle.get(), CURLUPART_HOST).value_or("");
+    auto host = parts->host;
     if (host.empty()) return fail(std::string("URL error: no host"));
     target.host_header = host;
     if (host.size() > 2 && host.front() == '[' && host.back() == ']') {
         host = host.substr(1, host.size() - 2);
     }
     target.host = host;
-    if (auto port = url_part(handle.get(), CURLUPART_PORT)) {
+    if (const auto& port = parts->port) {
         int value = std::atoi(port->c_str());
         if (value <= 0 || value > 65535) return fail(std::string("URL error: bad port"));
         target.port = static_cast<std::uint16_t>(value);
         target.host_header += ":" + *port;
     }
-    target.path = url_part(handle.get(), CURLUPART_PATH).value_or("/");
-    if (target.path.empty()) target.path = "/";
-    if (auto query = url_part(handle.get(), CURLUPART_QUERY)) target.path += "?" + *query;
+    target.path = parts->path;
+    if (parts->query) target.path += "?" + *parts->query;
     return target;
 }
 
