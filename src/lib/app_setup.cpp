@@ -1,16 +1,23 @@
 #include "lib/app_setup.hpp"
 
 #include "discord/presence.hpp"
+#include "gravit/session/refresh_loop.hpp"
 
 namespace quorvane::lib {
 
 Result<void, std::string> app_setup(CommandEnv& env, WindowFactory& windows) {
-    // Shortcut repair and the session refresh loop join here when the self-update and the
-    // LaunchServer link provide them.
+    // Shortcut repair joins here when the self-update provides it.
     if (!env.presence) return fail(std::string("the Discord presence is not registered"));
     discord::set_presence_kind(*env.presence, discord::PresenceKind::InLauncher, std::nullopt,
                                std::nullopt);
     env.runtime.spawn(discord::discord_presence_loop(env.presence));
+    if (env.state) {
+        AppHandle* app = &env.app;
+        env.runtime.spawn(gravit::session_refresh_loop(
+            env.state->gravit, [app](const gravit::UserSession& session) {
+                emit_event(*app, Event::SessionRefreshed, session);
+            }));
+    }
     return windows.create_main_window();
 }
 

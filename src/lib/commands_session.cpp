@@ -1,22 +1,70 @@
 // Sign-in, session and profiles over the LaunchServer link; network diagnostics.
+#include "gravit/profile/profile_commands.hpp"
+#include "gravit/session/restore_at_startup.hpp"
+#include "gravit/session/session_commands.hpp"
 #include "gravit/session/user_session.hpp"
 #include "lib/command_table.hpp"
+#include "platform/credential_store.hpp"
 
 namespace quorvane::lib {
 
 using namespace params;
 using build_entry::pending_task;
+using build_entry::task;
+
+namespace {
+
+// "session-refreshed" with the session as the page may see it.
+gravit::SessionRefreshed announce_to(AppHandle* app) {
+    return [app](const gravit::UserSession& session) {
+        emit_event(*app, Event::SessionRefreshed, session);
+    };
+}
+
+}  // namespace
 
 void add_session_commands(std::vector<CommandEntry>& t) {
-    t.push_back(pending_task("gravit_login", State{}, Arg<std::string>{"login"},
-                             Arg<std::string>{"password"}, Arg<std::string>{"authId"}));
-    t.push_back(pending_task("gravit_restore_session", App{}, State{}));
-    t.push_back(pending_task("gravit_get_session", State{}));
-    t.push_back(pending_task("gravit_import_legacy_session", State{},
-                             Arg<gravit::UserSession>{"session"}));
-    t.push_back(pending_task("gravit_logout", State{}, Presence{}));
-    t.push_back(pending_task("gravit_get_profiles", State{}));
-    t.push_back(pending_task("gravit_get_auth_methods", State{}));
+    t.push_back(task(
+        "gravit_login",
+        [](std::shared_ptr<AppState> s, std::string login, std::string password,
+           std::string auth_id) {
+            return gravit::gravit_login(s->gravit, std::move(login), std::move(password),
+                                        std::move(auth_id));
+        },
+        State{}, Arg<std::string>{"login"}, Arg<std::string>{"password"},
+        Arg<std::string>{"authId"}));
+    t.push_back(task(
+        "gravit_restore_session",
+        [](AppHandle* app, std::shared_ptr<AppState> s) {
+            return gravit::gravit_restore_session(s->gravit, platform::system_credential_store(),
+                                                  announce_to(app));
+        },
+        App{}, State{}));
+    t.push_back(task(
+        "gravit_get_session",
+        [](std::shared_ptr<AppState> s) { return gravit::gravit_get_session(s->gravit); },
+        State{}));
+    t.push_back(task(
+        "gravit_import_legacy_session",
+        [](std::shared_ptr<AppState> s, gravit::UserSession session) {
+            return gravit::gravit_import_legacy_session(
+                s->gravit, platform::system_credential_store(), std::move(session));
+        },
+        State{}, Arg<gravit::UserSession>{"session"}));
+    t.push_back(task(
+        "gravit_logout",
+        [](std::shared_ptr<AppState> s, std::shared_ptr<discord::DiscordPresence> presence) {
+            return gravit::gravit_logout(s->gravit, presence.get());
+        },
+        State{}, Presence{}));
+    t.push_back(task(
+        "gravit_get_profiles",
+        [](std::shared_ptr<AppState> s) { return gravit::gravit_get_profiles(s->gravit); },
+        State{}));
+    t.push_back(task(
+        "gravit_get_auth_methods",
+        [](std::shared_ptr<AppState> s) { return gravit::gravit_get_auth_methods(s->gravit); },
+        State{}));
     t.push_back(pending_task("network_diagnostics"));
 }
 

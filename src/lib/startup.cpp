@@ -48,8 +48,10 @@ std::shared_ptr<AppState> build_app_state(runtime::Runtime& runtime) {
     const config::LauncherConfig cfg = loaded ? std::move(*loaded) : config::default_config();
 
     auto state = std::make_shared<AppState>();
-    state->gravit = std::make_shared<GravitLock>(
-        runtime.executor(), gravit::build_gravit_client(cfg, runtime.executor()));
+    auto client = gravit::build_gravit_client(cfg, runtime.executor());
+    // The token renewal reaches the site API through the blocking pool.
+    client.blocking_pool = &runtime.blocking_pool();
+    state->gravit = std::make_shared<GravitLock>(runtime.executor(), std::move(client));
     state->game_pid =
         std::make_shared<GamePidLock>(runtime.executor(), game_process::read_game_pid(data_dir));
     return state;

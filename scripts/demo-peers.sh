@@ -1,0 +1,61 @@
+# Sourced by scripts/run.sh: starts the stand-in LaunchServer and site API on fixed loopback
+# ports, points a demo data directory at them, and prints the demo account. The stand-ins read
+# their stdin from a pipe whose writing end the launcher inherits, so they stop when the
+# launcher exits. Nothing of the user's own launcher data is touched: LOCALAPPDATA is a folder
+# under build/.
+demo_root="$(pwd)/build/demo"
+demo_ls_port=47520
+demo_site_port=47521
+mkdir -p "$demo_root"
+
+bash scripts/make-test-ca.sh build/test-ca
+export QUORVANE_TEST_CA_DIR="$(pwd)/build/test-ca"
+export QUORVANE_EXTRA_CA_FILE="$QUORVANE_TEST_CA_DIR/ca.pem"
+export LOCALAPPDATA="$demo_root/appdata"
+demo_data="$LOCALAPPDATA/Project Quorvane"
+mkdir -p "$demo_data"
+
+# The demo's own settings are kept between runs; only the server addresses are set each time.
+DEMO_CONFIG="$demo_data/config.json" DEMO_LS="wss://127.0.0.1:$demo_ls_port/api" \
+DEMO_HTTP="https://127.0.0.1:$demo_ls_port" DEMO_SITE="https://quorvane.localhost:$demo_site_port" \
+node -e '
+  const fs = require("fs");
+  const file = process.env.DEMO_CONFIG;
+  let config = {};
+  try { config = JSON.parse(fs.readFileSync(file, "utf8")); } catch {}
+  Object.assign(config, {
+    ram_gb: config.ram_gb ?? 4,
+    gravit_ws_url: process.env.DEMO_LS,
+    gravit_http_url: process.env.DEMO_HTTP,
+    auth_api_url: process.env.DEMO_SITE,
+    auth_api_fallback_urls: [],
+    gravit_bearer_token: "",
+  });
+  fs.writeFileSync(file, JSON.stringify(config, null, 2));
+'
+
+demo_fifo="$demo_root/peers.fifo"
+rm -f "$demo_fifo"
+mkfifo "$demo_fifo"
+# Their standard output records whole request frames (passwords included): it is not kept.
+node peers/launchserver/server.mjs --port=$demo_ls_port --demo < "$demo_fifo" \
+  > /dev/null 2> "$demo_root/launchserver.log" &
+node peers/site-api/server.mjs --port=$demo_site_port < "$demo_fifo" \
+  > /dev/null 2> "$demo_root/site-api.log" &
+exec 3> "$demo_fifo"
+rm -f "$demo_fifo"
+
+for port in $demo_ls_port $demo_site_port; do
+  for _ in $(seq 100); do
+    (exec 9<>"/dev/tcp/127.0.0.1/$port") 2>/dev/null && break
+    sleep 0.1
+  done
+done
+
+cat <<BANNER
+
+  Stand-in servers are up on 127.0.0.1 (LaunchServer :$demo_ls_port, site API :$demo_site_port).
+  Sign in with the demo account:   login  demo    password  demo
+  Demo data folder: $demo_data
+
+BANNER
