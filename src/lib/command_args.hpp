@@ -26,6 +26,12 @@ struct App {};       // the application handle
 struct Window {};    // the calling window (reached through the application handle)
 struct State {};     // the managed AppState
 struct Presence {};  // the managed DiscordPresence handle
+struct Pool {};      // the runtime's pool for blocking work
+
+// A result that is already JSON text, answered as it is.
+struct RawJson {
+    std::string text;
+};
 
 template <class P>
 struct Traits;
@@ -40,6 +46,10 @@ struct Traits<App> {
 template <>
 struct Traits<Window> {
     using type = AppHandle*;
+};
+template <>
+struct Traits<Pool> {
+    using type = boost::asio::thread_pool*;
 };
 template <>
 struct Traits<State> {
@@ -95,6 +105,11 @@ inline Result<std::shared_ptr<discord::DiscordPresence>, std::string> take(
     return env.presence;
 }
 
+inline Result<boost::asio::thread_pool*, std::string> take(CommandEnv& env, const nlohmann::json&,
+                                                          std::string_view, const Pool&) {
+    return &env.runtime.blocking_pool();
+}
+
 // Takes every parameter in order; the first refusal stops the rest.
 template <class... P>
 Result<std::tuple<typename Traits<P>::type...>, std::string> take_all(
@@ -129,6 +144,7 @@ struct IsResult<Result<T, E>> : std::true_type {};
 template <class T>
 CommandReply reply_value(const T& value) {
     if constexpr (std::is_same_v<T, Ok>) return CommandReply::ok("null");
+    else if constexpr (std::is_same_v<T, RawJson>) return CommandReply::ok(value.text);
     else return CommandReply::ok(json::to_json(value));
 }
 

@@ -1,4 +1,5 @@
 // Sign-in, session and profiles over the LaunchServer link; network diagnostics.
+#include "auth_http/network_diagnostics.hpp"
 #include "gravit/profile/profile_commands.hpp"
 #include "gravit/session/restore_at_startup.hpp"
 #include "gravit/session/session_commands.hpp"
@@ -19,6 +20,13 @@ gravit::SessionRefreshed announce_to(AppHandle* app) {
     return [app](const gravit::UserSession& session) {
         emit_event(*app, Event::SessionRefreshed, session);
     };
+}
+
+runtime::Task<Result<RawJson, std::string>> diagnostics_command(boost::asio::thread_pool* pool) {
+    auth_http::AuthHttpSettings settings;
+    auto records = co_await auth_http::network_diagnostics(*pool, settings);
+    if (!records) co_return fail(std::move(records).error());
+    co_return RawJson{auth_http::write_diagnostics(*records)};
 }
 
 }  // namespace
@@ -65,7 +73,7 @@ void add_session_commands(std::vector<CommandEntry>& t) {
         "gravit_get_auth_methods",
         [](std::shared_ptr<AppState> s) { return gravit::gravit_get_auth_methods(s->gravit); },
         State{}));
-    t.push_back(pending_task("network_diagnostics"));
+    t.push_back(task("network_diagnostics", diagnostics_command, Pool{}));
 }
 
 }  // namespace quorvane::lib
