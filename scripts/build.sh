@@ -5,5 +5,7 @@ cd "$(dirname "$0")/.."
 if [ -f ui/package.json ]; then
   (cd ui && npm run build --silent)
 fi
+# Relative paths in ccache's keys, so a fresh clone elsewhere reuses the cache.
+export CCACHE_BASEDIR="$(pwd)" CCACHE_NOHASHDIR=1
 cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
 cmake --build build --parallel "$(nproc)"
