@@ -1,6 +1,11 @@
 #pragma once
 // The asynchronous runtime every subsystem shares: worker threads running C++20 coroutines on
 // Boost.Asio, and a separate pool for blocking work (file operations, hashing whole files).
+//
+// Two GCC 12 coroutine faults shape how tasks are written here (both crashed with double
+// frees): a lambda coroutine with captures must not outlive its full expression, so tasks are
+// coroutine functions taking their inputs as parameters; and temporaries with non-trivial
+// destructors never stand inside a co_await expression, so they are built as named locals.
 #include <chrono>
 #include <exception>
 #include <memory>
