@@ -1,7 +1,7 @@
 import { useState, type FormEvent, type ReactNode } from 'react';
-import { Mail, User, UserPlus } from 'lucide-react';
+import { Mail, UserPlus } from 'lucide-react';
 import { accountCheckEmail, accountCheckNickname, accountRegister } from '../bridge';
-import { AuthPanel, AvailabilityHint, ErrorBox, IconTextField, PasswordField, SoundButton, Spinner } from '../components';
+import { AuthPanel, AvailabilityHint, ErrorBox, IconTextField, NicknameField, PasswordField, SoundButton, Spinner } from '../components';
 import { useI18n, type TextKey } from '../i18n';
 import { accountErrorKey } from './accountErrorText';
 import { useAvailability, type Availability } from './useAvailability';
@@ -97,18 +97,9 @@ export function RegisterScreen({ onRegistered, onBack }: RegisterScreenProps) {
             }
         >
             <form className="auth-form" onSubmit={submit}>
-                <IconTextField
-                    id="nickname"
-                    label={t('nickname')}
-                    icon={<User size={16} />}
+                <NicknameField
                     value={nickname}
                     onChange={setNickname}
-                    required
-                    autoComplete="username"
-                    autoCorrect="off"
-                    autoCapitalize="off"
-                    spellCheck={false}
-                    placeholder="Steve"
                     hint={availabilityHint(
                         nickname,
                         validateNickname(nickname),

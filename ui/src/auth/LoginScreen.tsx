@@ -1,7 +1,7 @@
 import { useState, type FormEvent } from 'react';
-import { LogIn, User } from 'lucide-react';
+import { LogIn } from 'lucide-react';
 import { errorText, gravitLogin, type UserSession } from '../bridge';
-import { AuthPanel, ErrorBox, IconTextField, PasswordField, SoundButton, Spinner } from '../components';
+import { AuthPanel, ErrorBox, NicknameField, PasswordField, SoundButton, Spinner } from '../components';
 import { useI18n } from '../i18n';
 import { useUiSounds } from '../sound';
 import { readString, removeKey, STORAGE_KEYS, writeString } from '../storage';
@@ -61,19 +61,7 @@ export function LoginScreen({ onSignedIn, onRegister, onForgot }: LoginScreenPro
             }
         >
             <form className="auth-form" onSubmit={submit}>
-                <IconTextField
-                    id="nickname"
-                    label={t('nickname')}
-                    icon={<User size={16} />}
-                    value={nickname}
-                    onChange={setNickname}
-                    required
-                    autoComplete="username"
-                    autoCorrect="off"
-                    autoCapitalize="off"
-                    spellCheck={false}
-                    placeholder="Steve"
-                />
+                <NicknameField value={nickname} onChange={setNickname} />
                 <PasswordField
                     id="password"
                     label={t('password')}

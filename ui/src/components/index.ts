@@ -11,3 +11,4 @@ export { Spinner, ErrorBox, InfoBox, AvailabilityHint } from './feedback';
 export { ModalDialog } from './ModalDialog';
 export type { ModalDialogProps } from './ModalDialog';
 export { AvatarBadge } from './AvatarBadge';
+export { NicknameField } from './NicknameField';
