@@ -74,23 +74,27 @@ auto run_blocking(asio::thread_pool& pool, F fn) {
         [&pool](auto handler, F work) {
             auto home = asio::get_associated_executor(handler);
             asio::post(pool, [handler = std::move(handler), work = std::move(work), home]() mutable {
+                // The callable (and what it owns) is gone before the awaiting task resumes.
+                std::optional<F> job(std::move(work));
                 std::exception_ptr error;
                 if constexpr (std::is_void_v<R>) {
                     try {
-                        work();
+                        (*job)();
                     } catch (...) {
                         error = std::current_exception();
                     }
+                    job.reset();
                     asio::post(home, [handler = std::move(handler), error]() mutable {
                         std::move(handler)(error);
                     });
                 } else {
                     std::optional<R> result;
                     try {
-                        result.emplace(work());
+                        result.emplace((*job)());
                     } catch (...) {
                         error = std::current_exception();
                     }
+                    job.reset();
                     asio::post(home, [handler = std::move(handler), error,
                                       result = std::move(result)]() mutable {
                         std::move(handler)(error, std::move(result));
