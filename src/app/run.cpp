@@ -1,4 +1,4 @@
-#include "lib/run.hpp"
+#include "app/run.hpp"
 
 #include <cstdio>
 #include <cstdlib>
@@ -12,7 +12,9 @@
 #include "shell/shell_app.hpp"
 #include "update_runner/cleanup.hpp"
 
-namespace quorvane::lib {
+namespace quorvane::app {
+
+using namespace lib;
 
 namespace {
 
@@ -53,4 +55,4 @@ void run(shell::EmbeddedFileSet page_files) {
     end_process(app.run());
 }
 
-}  // namespace quorvane::lib
+}  // namespace quorvane::app

@@ -2,7 +2,7 @@
 // The program's entry: the process mode, then the windowed application's start-up.
 #include "shell/embedded_files.hpp"
 
-namespace quorvane::lib {
+namespace quorvane::app {
 
 // Decides the process mode and runs it; answers the process's exit code.
 int launcher_entry(int argc, char** argv, shell::EmbeddedFileSet page_files);
@@ -10,4 +10,4 @@ int launcher_entry(int argc, char** argv, shell::EmbeddedFileSet page_files);
 // The windowed application's start-up and event loop. Ends the process.
 [[noreturn]] void run(shell::EmbeddedFileSet page_files);
 
-}  // namespace quorvane::lib
+}  // namespace quorvane::app

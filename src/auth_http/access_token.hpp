@@ -7,8 +7,8 @@
 #include <string_view>
 
 #include "common/result.hpp"
-#include "gravit/launch_server_error.hpp"
-#include "gravit/session/user_session.hpp"
+#include "shared/launch_server_error.hpp"
+#include "shared/user_session.hpp"
 #include "runtime/runtime.hpp"
 
 namespace quorvane::auth_http {
@@ -25,9 +25,9 @@ public:
     // client-state lock; none when it holds no session.
     virtual runtime::Task<std::optional<std::string>> held_access_token() = 0;
     // The session in the credential store.
-    virtual gravit::LsResult<std::optional<gravit::UserSession>> load_session() = 0;
+    virtual LsResult<std::optional<UserSession>> load_session() = 0;
     // The credential store, else the older session file (imported into the store).
-    virtual gravit::LsResult<std::optional<gravit::UserSession>> load_saved_session(
+    virtual LsResult<std::optional<UserSession>> load_saved_session(
         const std::filesystem::path& dir) = 0;
 };
 

@@ -11,7 +11,6 @@
 
 namespace quorvane::auth_http {
 
-using gravit::LaunchServerError;
 
 namespace {
 
@@ -99,7 +98,7 @@ std::string status_with_reason(unsigned status) {
     return fmt::format("{} {}", status, reason.empty() ? "<unknown status code>" : reason);
 }
 
-gravit::LsResult<gravit::OAuthToken> oauth_token_from_refresh_reply(const std::string& body) {
+LsResult<OAuthToken> oauth_token_from_refresh_reply(const std::string& body) {
     json::Reader reader(body);
     auto value = reader.read_any();
     if (!value || !reader.finish()) {
@@ -111,7 +110,7 @@ gravit::LsResult<gravit::OAuthToken> oauth_token_from_refresh_reply(const std::s
     if (access == reply.end() || !access->is_string()) {
         return fail(LaunchServerError::auth("refresh: no accessToken"));
     }
-    gravit::OAuthToken token;
+    OAuthToken token;
     token.accessToken = access->get<std::string>();
     if (auto refresh = reply.find("refreshToken"); refresh != reply.end() && refresh->is_string()) {
         token.refreshToken = refresh->get<std::string>();
@@ -130,7 +129,7 @@ gravit::LsResult<gravit::OAuthToken> oauth_token_from_refresh_reply(const std::s
     return token;
 }
 
-runtime::Task<gravit::LsResult<gravit::OAuthToken>> refresh_oauth_token(
+runtime::Task<LsResult<OAuthToken>> refresh_oauth_token(
     boost::asio::thread_pool& pool, std::string bearer_token, std::string refresh_token,
     AuthHttpSettings settings) {
     auto body = refresh_body(std::move(refresh_token));
@@ -144,6 +143,30 @@ runtime::Task<gravit::LsResult<gravit::OAuthToken>> refresh_oauth_token(
     auto text = reply->read_body();
     if (!text) co_return fail(LaunchServerError::http(std::move(text).error()));
     co_return oauth_token_from_refresh_reply(*text);
+}
+
+namespace {
+
+class SiteTokenRenewal final : public TokenRenewal {
+public:
+    SiteTokenRenewal(boost::asio::thread_pool& pool, AuthHttpSettings settings)
+        : pool_(pool), settings_(settings) {}
+    runtime::Task<LsResult<OAuthToken>> renew(std::string bearer_token,
+                                              std::string refresh_token) override {
+        return refresh_oauth_token(pool_, std::move(bearer_token), std::move(refresh_token),
+                                   settings_);
+    }
+
+private:
+    boost::asio::thread_pool& pool_;
+    AuthHttpSettings settings_;
+};
+
+}  // namespace
+
+std::shared_ptr<TokenRenewal> site_token_renewal(boost::asio::thread_pool& pool,
+                                                 AuthHttpSettings settings) {
+    return std::make_shared<SiteTokenRenewal>(pool, settings);
 }
 
 }  // namespace quorvane::auth_http

@@ -16,7 +16,6 @@
 namespace quorvane::keybinds {
 
 namespace fs = std::filesystem;
-using gravit::LaunchServerError;
 
 namespace {
 

@@ -9,12 +9,11 @@
 #include <nlohmann/json_fwd.hpp>
 
 #include "common/result.hpp"
-#include "gravit/launch_server_error.hpp"
+#include "shared/launch_server_error.hpp"
 #include "keybinds/options_file.hpp"
 
 namespace quorvane::keybinds {
 
-using gravit::LsResult;
 
 // The members of a parsed object that are texts and whose name begins with "key_".
 BindingMap keybind_entries(const nlohmann::json& object);

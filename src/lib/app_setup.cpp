@@ -14,7 +14,7 @@ Result<void, std::string> app_setup(CommandEnv& env, WindowFactory& windows) {
     if (env.state) {
         AppHandle* app = &env.app;
         env.runtime.spawn(gravit::session_refresh_loop(
-            env.state->gravit, [app](const gravit::UserSession& session) {
+            env.state->gravit, [app](const UserSession& session) {
                 emit_event(*app, Event::SessionRefreshed, session);
             }));
     }

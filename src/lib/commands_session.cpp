@@ -3,7 +3,7 @@
 #include "gravit/profile/profile_commands.hpp"
 #include "gravit/session/restore_at_startup.hpp"
 #include "gravit/session/session_commands.hpp"
-#include "gravit/session/user_session.hpp"
+#include "shared/user_session.hpp"
 #include "lib/command_table.hpp"
 #include "platform/credential_store.hpp"
 
@@ -17,7 +17,7 @@ namespace {
 
 // "session-refreshed" with the session as the page may see it.
 gravit::SessionRefreshed announce_to(AppHandle* app) {
-    return [app](const gravit::UserSession& session) {
+    return [app](const UserSession& session) {
         emit_event(*app, Event::SessionRefreshed, session);
     };
 }
@@ -54,11 +54,11 @@ void add_session_commands(std::vector<CommandEntry>& t) {
         State{}));
     t.push_back(task(
         "gravit_import_legacy_session",
-        [](std::shared_ptr<AppState> s, gravit::UserSession session) {
+        [](std::shared_ptr<AppState> s, UserSession session) {
             return gravit::gravit_import_legacy_session(
                 s->gravit, platform::system_credential_store(), std::move(session));
         },
-        State{}, Arg<gravit::UserSession>{"session"}));
+        State{}, Arg<UserSession>{"session"}));
     t.push_back(task(
         "gravit_logout",
         [](std::shared_ptr<AppState> s, std::shared_ptr<discord::DiscordPresence> presence) {

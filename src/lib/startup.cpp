@@ -1,6 +1,7 @@
 #include "lib/startup.hpp"
 
 #include "common/text.hpp"
+#include "auth_http/refresh_token.hpp"
 #include "config/data_dir.hpp"
 #include "config/launcher_config.hpp"
 #include "game_process/game_pid.hpp"
@@ -49,8 +50,7 @@ std::shared_ptr<AppState> build_app_state(runtime::Runtime& runtime) {
 
     auto state = std::make_shared<AppState>();
     auto client = gravit::build_gravit_client(cfg, runtime.executor());
-    // The token renewal reaches the site API through the blocking pool.
-    client.blocking_pool = &runtime.blocking_pool();
+    client.token_renewal = auth_http::site_token_renewal(runtime.blocking_pool());
     state->gravit = std::make_shared<GravitLock>(runtime.executor(), std::move(client));
     state->game_pid =
         std::make_shared<GamePidLock>(runtime.executor(), game_process::read_game_pid(data_dir));

@@ -8,20 +8,19 @@
 namespace quorvane::session_store {
 
 namespace fs = std::filesystem;
-using gravit::LaunchServerError;
 
 LsResult<std::optional<UserSession>> load_session(platform::CredentialStore& store) {
     auto secret = store.read(session_service, session_account);
     if (!secret) return fail(LaunchServerError::io(secret.error()));
     if (!*secret) return std::optional<UserSession>{};
-    auto session = gravit::parse_user_session(**secret);
+    auto session = parse_user_session(**secret);
     if (!session) return std::optional<UserSession>{};  // a damaged entry counts as none
     return std::optional<UserSession>(std::move(*session));
 }
 
 LsResult<void> save_session(platform::CredentialStore& store, const UserSession& session) {
     auto written =
-        store.write(session_service, session_account, gravit::write_user_session(session));
+        store.write(session_service, session_account, write_user_session(session));
     if (!written) return fail(LaunchServerError::io(written.error()));
     return Ok{};
 }
@@ -40,7 +39,7 @@ LsResult<std::optional<UserSession>> import_session_file(platform::CredentialSto
     auto text = read_whole_file(path);
     if (!text) return fail(LaunchServerError::io(text.error()));
     if (!is_valid_utf8(*text)) return fail(LaunchServerError::io(std::string(invalid_utf8_text)));
-    auto session = gravit::parse_user_session(*text);
+    auto session = parse_user_session(*text);
     if (!session) return fail(LaunchServerError::json(session.error()));
     QV_TRY_VOID(save_session(store, *session));
     std::error_code ec;

@@ -5,14 +5,12 @@
 #include <optional>
 #include <string_view>
 
-#include "gravit/launch_server_error.hpp"
-#include "gravit/session/user_session.hpp"
+#include "shared/launch_server_error.hpp"
+#include "shared/user_session.hpp"
 #include "platform/credential_store.hpp"
 
 namespace quorvane::session_store {
 
-using gravit::LsResult;
-using gravit::UserSession;
 
 inline constexpr std::string_view session_service = "com.quorvane.launcher";
 inline constexpr std::string_view session_account = "user_session";

@@ -5,7 +5,7 @@
 
 #include "json/record.hpp"
 
-namespace quorvane::gravit {
+namespace quorvane {
 
 struct DeployProgress {
     std::string phase;
@@ -16,13 +16,17 @@ struct DeployProgress {
     float percent = 0;  // 0 to 100
 };
 
-}  // namespace quorvane::gravit
+}  // namespace quorvane
+
+namespace quorvane::json {
 
 template <>
-struct quorvane::json::RecordTraits<quorvane::gravit::DeployProgress> {
-    using P = gravit::DeployProgress;
+struct RecordTraits<DeployProgress> {
+    using P = DeployProgress;
     static constexpr std::string_view name = "DeployProgress";
     static constexpr auto fields = std::make_tuple(
         field("phase", &P::phase), field("file", &P::file), field("current", &P::current),
         field("total", &P::total), field("speed_bps", &P::speed_bps), field("percent", &P::percent));
 };
+
+}  // namespace quorvane::json

@@ -1,8 +1,8 @@
-#include "gravit/launch_server_error.hpp"
+#include "shared/launch_server_error.hpp"
 
 #include "common/os_error.hpp"
 
-namespace quorvane::gravit {
+namespace quorvane {
 
 LaunchServerError LaunchServerError::io(const std::error_code& ec) {
     return {Kind::Io, os_error_text(ec)};
@@ -24,4 +24,4 @@ std::string LaunchServerError::text() const {
     return message_;
 }
 
-}  // namespace quorvane::gravit
+}  // namespace quorvane

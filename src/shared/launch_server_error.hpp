@@ -8,7 +8,7 @@
 #include "common/result.hpp"
 #include "json/json_error.hpp"
 
-namespace quorvane::gravit {
+namespace quorvane {
 
 class LaunchServerError {
 public:
@@ -59,4 +59,4 @@ private:
 template <class T>
 using LsResult = Result<T, LaunchServerError>;
 
-}  // namespace quorvane::gravit
+}  // namespace quorvane

@@ -1,4 +1,4 @@
-#include "gravit/session/user_session.hpp"
+#include "shared/user_session.hpp"
 
 #include <chrono>
 #include <limits>
@@ -6,7 +6,7 @@
 
 #include <nlohmann/json.hpp>
 
-namespace quorvane::gravit {
+namespace quorvane {
 
 namespace {
 
@@ -67,4 +67,4 @@ std::int64_t remaining_validity(const OAuthToken& token, std::int64_t now) {
     return saturating_add(*token.valid_until, -now);
 }
 
-}  // namespace quorvane::gravit
+}  // namespace quorvane

@@ -11,7 +11,7 @@
 #include "json/reader.hpp"
 #include "json/record.hpp"
 
-namespace quorvane::gravit {
+namespace quorvane {
 
 struct OAuthToken {
     std::string accessToken;
@@ -53,36 +53,36 @@ void start_validity(OAuthToken& token, std::int64_t now = unix_now());
 // Seconds the pair has left at `now` (negative once run out).
 std::int64_t remaining_validity(const OAuthToken& token, std::int64_t now = unix_now());
 
-}  // namespace quorvane::gravit
+}  // namespace quorvane
 
 namespace quorvane::json {
 
 template <>
-struct RecordTraits<gravit::OAuthToken> {
+struct RecordTraits<OAuthToken> {
     static constexpr std::string_view name = "OAuthToken";
     static constexpr auto fields = std::make_tuple(
-        field("accessToken", &gravit::OAuthToken::accessToken),
-        field("refreshToken", &gravit::OAuthToken::refreshToken).optional(),
-        field("expire", &gravit::OAuthToken::expire).optional());
+        field("accessToken", &OAuthToken::accessToken),
+        field("refreshToken", &OAuthToken::refreshToken).optional(),
+        field("expire", &OAuthToken::expire).optional());
 };
 
 template <>
-struct RecordTraits<gravit::UserSession> {
+struct RecordTraits<UserSession> {
     static constexpr std::string_view name = "UserSession";
     static constexpr auto fields = std::make_tuple(
-        field("username", &gravit::UserSession::username),
-        field("uuid", &gravit::UserSession::uuid),
-        field("accessToken", &gravit::UserSession::accessToken),
-        field("authId", &gravit::UserSession::authId),
-        field("oauth", &gravit::UserSession::oauth));
+        field("username", &UserSession::username),
+        field("uuid", &UserSession::uuid),
+        field("accessToken", &UserSession::accessToken),
+        field("authId", &UserSession::authId),
+        field("oauth", &UserSession::oauth));
 };
 
 template <>
-struct RecordTraits<gravit::PlayerProfile> {
+struct RecordTraits<PlayerProfile> {
     static constexpr std::string_view name = "PlayerProfile";
     static constexpr auto fields =
-        std::make_tuple(field("username", &gravit::PlayerProfile::username),
-                        field("uuid", &gravit::PlayerProfile::uuid));
+        std::make_tuple(field("username", &PlayerProfile::username),
+                        field("uuid", &PlayerProfile::uuid));
 };
 
 }  // namespace quorvane::json

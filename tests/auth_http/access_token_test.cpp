@@ -8,9 +8,9 @@ namespace quorvane::test {
 namespace {
 
 using auth_http::SessionSource;
-using gravit::LaunchServerError;
-using gravit::LsResult;
-using gravit::UserSession;
+using quorvane::LaunchServerError;
+using quorvane::LsResult;
+using quorvane::UserSession;
 
 struct FakeSource : SessionSource {
     std::optional<std::string> held;
@@ -61,13 +61,13 @@ TEST(ResolveAccessToken, SourcesInOrder) {
     EXPECT_EQ(*resolve(stored, ""), " stored ");
 
     FakeSource legacy;
-    legacy.stored = gravit::LsResult<std::optional<UserSession>>(
+    legacy.stored = quorvane::LsResult<std::optional<UserSession>>(
         fail(LaunchServerError::io("store locked")));
     legacy.saved = std::optional<UserSession>(session_with("legacy"));
     EXPECT_EQ(*resolve(legacy, ""), "legacy");
 
     FakeSource nothing;
-    nothing.saved = gravit::LsResult<std::optional<UserSession>>(
+    nothing.saved = quorvane::LsResult<std::optional<UserSession>>(
         fail(LaunchServerError::json("bad file")));
     auto none = resolve(nothing, "");
     ASSERT_FALSE(none.has_value());

@@ -7,7 +7,7 @@
 namespace quorvane::test {
 namespace {
 
-using gravit::LaunchServerError;
+using quorvane::LaunchServerError;
 
 class Refresh : public SiteApiTest {
 protected:
@@ -16,7 +16,7 @@ protected:
         use_bases({base("quorvane.localhost", site.port())});
         control(site, {{"bearer", "launcher-token"}});
     }
-    gravit::LsResult<gravit::OAuthToken> refresh(std::string bearer = "launcher-token") {
+    quorvane::LsResult<quorvane::OAuthToken> refresh(std::string bearer = "launcher-token") {
         return run_task(rt, auth_http::refresh_oauth_token(rt.blocking_pool(), std::move(bearer),
                                                            "refresh-1", fast()));
     }

@@ -2,7 +2,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "gravit/session/user_session.hpp"
+#include "shared/user_session.hpp"
 
 namespace quorvane::gravit {
 namespace {

@@ -9,7 +9,7 @@
 namespace quorvane::session_store {
 namespace {
 
-using gravit::OAuthToken;
+using quorvane::OAuthToken;
 using platform::MemoryCredentialStore;
 
 UserSession full_session() {
@@ -17,7 +17,7 @@ UserSession full_session() {
 }
 
 bool same(const UserSession& a, const UserSession& b) {
-    return gravit::write_user_session(a) == gravit::write_user_session(b);
+    return quorvane::write_user_session(a) == quorvane::write_user_session(b);
 }
 
 void put(MemoryCredentialStore& store, std::string_view text) {

@@ -125,7 +125,7 @@ TEST(AuthReply, ExpiryInMillisecondsBecomesSecondsLeft) {
                     {"accessToken", "t"},
                     {"oauth", std::move(oauth)}};
     };
-    const auto now = gravit::unix_now();
+    const auto now = quorvane::unix_now();
     auto millis = gravit::parse_auth_result(
         reply({{"accessToken", "o"}, {"expire", 1'700'000'000'000}}), "std");
     ASSERT_TRUE(millis);
@@ -136,7 +136,7 @@ TEST(AuthReply, ExpiryInMillisecondsBecomesSecondsLeft) {
     auto seconds =
         gravit::parse_auth_result(reply({{"accessToken", "o"}, {"expire", 3600}}), "std");
     EXPECT_EQ(seconds->oauth->expire, 3600);
-    EXPECT_NEAR(static_cast<double>(gravit::remaining_validity(*seconds->oauth)), 3600.0, 2.0);
+    EXPECT_NEAR(static_cast<double>(quorvane::remaining_validity(*seconds->oauth)), 3600.0, 2.0);
     auto odd = gravit::parse_auth_result(reply("not a pair"), "std");
     ASSERT_TRUE(odd);
     EXPECT_FALSE(odd->oauth);

@@ -111,7 +111,7 @@ TEST_F(SessionTest, LockedStoreFailsLogoutAndImportWithoutLosingAnything) {
 
 TEST_F(SessionTest, ImportedSessionIsSavedAndHeld) {
     auto lock = make_lock();
-    auto page_record = gravit::user_session_from_value(
+    auto page_record = quorvane::user_session_from_value(
         json::parse(R"({"username":"Old","uuid":"u-9","accessToken":"a-9","authId":"std"})"));
     ASSERT_TRUE(page_record);
     ASSERT_TRUE(run(rt, gravit::gravit_import_legacy_session(lock, store, *page_record)));

@@ -14,7 +14,7 @@ runtime::Task<std::vector<std::string>> kept_uuids(std::shared_ptr<gravit::Gravi
     co_return out;
 }
 
-runtime::Task<gravit::LsResult<void>> choose(std::shared_ptr<gravit::GravitLock> lock,
+runtime::Task<quorvane::LsResult<void>> choose(std::shared_ptr<gravit::GravitLock> lock,
                                              std::string uuid) {
     auto client = co_await lock->lock();
     co_return co_await gravit::set_profile(*client, std::move(uuid));

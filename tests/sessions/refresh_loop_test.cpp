@@ -8,7 +8,7 @@ namespace quorvane::test {
 namespace {
 
 runtime::Task<void> put_session(std::shared_ptr<gravit::GravitLock> lock,
-                                gravit::UserSession session) {
+                                quorvane::UserSession session) {
     auto client = co_await lock->lock();
     client->session = std::move(session);
 }
@@ -16,14 +16,14 @@ runtime::Task<void> put_session(std::shared_ptr<gravit::GravitLock> lock,
 TEST_F(SessionTest, LoopAnnouncesARenewedSession) {
     auto lock = make_lock();
     auto signed_in = sign_in_demo(lock);
-    signed_in.oauth->valid_until = gravit::unix_now() + 60;
+    signed_in.oauth->valid_until = quorvane::unix_now() + 60;
     run(rt, put_session(lock, signed_in));
 
-    auto announced = std::make_shared<std::promise<gravit::UserSession>>();
+    auto announced = std::make_shared<std::promise<quorvane::UserSession>>();
     auto once = std::make_shared<std::once_flag>();
     rt.spawn(gravit::session_refresh_loop(
         lock,
-        [announced, once](const gravit::UserSession& s) {
+        [announced, once](const quorvane::UserSession& s) {
             std::call_once(*once, [&] { announced->set_value(s); });
         },
         {.period = 50ms}));
@@ -32,7 +32,7 @@ TEST_F(SessionTest, LoopAnnouncesARenewedSession) {
     auto session = future.get();
     EXPECT_EQ(session.accessToken, signed_in.accessToken);
     EXPECT_FALSE(session.oauth->refreshToken);
-    EXPECT_GE(gravit::remaining_validity(*session.oauth), 3590);
+    EXPECT_GE(quorvane::remaining_validity(*session.oauth), 3590);
     EXPECT_EQ(stored()->oauth->expire, 3600);
 }
 

@@ -9,23 +9,23 @@ namespace quorvane::test {
 namespace {
 
 using gravit::gravit_restore_session;
-using gravit::LaunchServerError;
+using quorvane::LaunchServerError;
 using nlohmann::json;
 
 class Restore : public SessionTest {
 protected:
-    std::optional<gravit::UserSession> restore(std::shared_ptr<gravit::GravitLock> lock) {
-        return run(rt, gravit_restore_session(lock, store, [this](const gravit::UserSession& s) {
+    std::optional<quorvane::UserSession> restore(std::shared_ptr<gravit::GravitLock> lock) {
+        return run(rt, gravit_restore_session(lock, store, [this](const quorvane::UserSession& s) {
                        std::lock_guard guard(mutex);
                        events.push_back(s);
                    }));
     }
-    std::optional<gravit::UserSession> held(std::shared_ptr<gravit::GravitLock> lock) {
+    std::optional<quorvane::UserSession> held(std::shared_ptr<gravit::GravitLock> lock) {
         return run(rt, gravit::gravit_get_session(lock));
     }
 
     std::mutex mutex;
-    std::vector<gravit::UserSession> events;
+    std::vector<quorvane::UserSession> events;
 };
 
 TEST_F(Restore, NothingSavedOpensNoConnection) {
@@ -102,7 +102,7 @@ TEST_F(Restore, OlderSessionFileIsTakenOver) {
     const auto signed_in = sign_in_demo(make_lock());
     ASSERT_TRUE(session_store::delete_session(store));
     const auto file = config::launcher_data_dir() / "session.json";
-    write_file(file, gravit::write_user_session(signed_in));
+    write_file(file, quorvane::write_user_session(signed_in));
     auto session = restore(make_lock());
     ASSERT_TRUE(session);
     EXPECT_EQ(session->accessToken, signed_in.accessToken);

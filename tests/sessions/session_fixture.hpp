@@ -11,11 +11,12 @@
 #include <fmt/format.h>
 #include <nlohmann/json.hpp>
 
+#include "auth_http/refresh_token.hpp"
 #include "config/data_dir.hpp"
 #include "config/launcher_config.hpp"
 #include "gravit/client/gravit_client.hpp"
 #include "gravit/session/session_commands.hpp"
-#include "gravit/session/user_session.hpp"
+#include "shared/user_session.hpp"
 #include "platform/credential_store.hpp"
 #include "runtime/runtime.hpp"
 #include "session_store/session_store.hpp"
@@ -49,10 +50,11 @@ protected:
         auto client = gravit::build_gravit_client(config, rt.executor(), fast);
         client.ws_urls = std::move(urls);
         client.credentials = &store;
-        client.blocking_pool = &rt.blocking_pool();
-        client.site_settings.connect_timeout = 1000ms;
-        client.site_settings.total_timeout = 1500ms;
-        client.site_settings.doh_timeout = 500ms;
+        auth_http::AuthHttpSettings site;
+        site.connect_timeout = 1000ms;
+        site.total_timeout = 1500ms;
+        site.doh_timeout = 500ms;
+        client.token_renewal = auth_http::site_token_renewal(rt.blocking_pool(), site);
         return client;
     }
     std::shared_ptr<gravit::GravitLock> make_lock(std::vector<std::string> urls = {}) {
@@ -60,12 +62,12 @@ protected:
     }
 
     // The session kept in the store, if any.
-    std::optional<gravit::UserSession> stored() {
+    std::optional<quorvane::UserSession> stored() {
         auto s = session_store::load_session(store);
         EXPECT_TRUE(s);
         return s ? *s : std::nullopt;
     }
-    void save(const gravit::UserSession& s) { ASSERT_TRUE(session_store::save_session(store, s)); }
+    void save(const quorvane::UserSession& s) { ASSERT_TRUE(session_store::save_session(store, s)); }
 
     // Writes config.json with the site API base and the launcher bearer token.
     void configure_site(int site_port, std::string bearer) {
@@ -85,15 +87,15 @@ protected:
         }
     }
 
-    static gravit::UserSession session_with(std::string token, std::int64_t expire,
+    static quorvane::UserSession session_with(std::string token, std::int64_t expire,
                                             std::optional<std::string> refresh = "refresh-1") {
-        gravit::OAuthToken pair{token, std::move(refresh), expire};
-        gravit::start_validity(pair);
-        return gravit::UserSession{"Steve", "uuid-1", token, "std", pair};
+        quorvane::OAuthToken pair{token, std::move(refresh), expire};
+        quorvane::start_validity(pair);
+        return quorvane::UserSession{"Steve", "uuid-1", token, "std", pair};
     }
 
     // Signs the demo account in on the stand-in and returns its session as stored.
-    gravit::UserSession sign_in_demo(std::shared_ptr<gravit::GravitLock> lock) {
+    quorvane::UserSession sign_in_demo(std::shared_ptr<gravit::GravitLock> lock) {
         auto done = run(rt, gravit::gravit_login(lock, "demo", "demo", "std"));
         EXPECT_TRUE(done) << (done ? "" : done.error());
         return *stored();

@@ -36,7 +36,7 @@ TEST_F(Upkeep, ConnectionIsCheckedBeforeTheSession) {
 
 TEST_F(Upkeep, RefusedRestoreWithoutAPairNamesTheRefusal) {
     auto client = make_client();
-    client.session = gravit::UserSession{"Steve", "u", "revoked", "std", std::nullopt};
+    client.session = quorvane::UserSession{"Steve", "u", "revoked", "std", std::nullopt};
     auto done = run(rt, ensure_authenticated(client));
     ASSERT_FALSE(done);
     EXPECT_EQ(done.error().text(),
@@ -97,7 +97,7 @@ TEST_F(Upkeep, RefreshIsDueBelowFifteenMinutesLeft) {
         SCOPED_TRACE(c.name);
         auto client = make_client();
         client.session = session_with("unknown", c.expire);
-        client.session->oauth->valid_until = gravit::unix_now() + c.left;
+        client.session->oauth->valid_until = quorvane::unix_now() + c.left;
         auto refreshed = run(rt, refresh_session(client, ""));
         ASSERT_TRUE(refreshed) << refreshed.error().text();
         EXPECT_FALSE(*refreshed);  // the stand-in refuses the unknown token: nothing replaced
@@ -130,13 +130,13 @@ TEST_F(Upkeep, RefreshByRestoreKeepsTheNameRestoreTakesIt) {
     auto client = make_client();
     client.session = signed_in;
     client.session->username = "Renamed";
-    client.session->oauth->valid_until = gravit::unix_now() + 100;
+    client.session->oauth->valid_until = quorvane::unix_now() + 100;
 
     auto refreshed = run(rt, refresh_session(client, ""));
     ASSERT_TRUE(refreshed) << refreshed.error().text();
     EXPECT_TRUE(*refreshed);
     EXPECT_EQ(client.session->username, "Renamed");
-    EXPECT_GE(gravit::remaining_validity(*client.session->oauth), 3590);
+    EXPECT_GE(quorvane::remaining_validity(*client.session->oauth), 3590);
 
     auto restored = run(rt, restore_session(client, *client.session));
     ASSERT_TRUE(restored) << restored.error().text();

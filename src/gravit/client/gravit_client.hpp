@@ -9,15 +9,13 @@
 #include <string_view>
 #include <vector>
 
-#include <boost/asio/thread_pool.hpp>
-
-#include "auth_http/settings.hpp"
 #include "config/launcher_config.hpp"
-#include "gravit/launch_server_error.hpp"
+#include "shared/launch_server_error.hpp"
 #include "gravit/profile/client_profile.hpp"
-#include "gravit/session/user_session.hpp"
+#include "shared/user_session.hpp"
 #include "gravit/ws/ws_client.hpp"
 #include "runtime/runtime.hpp"
+#include "shared/token_renewal.hpp"
 
 namespace quorvane::platform {
 class CredentialStore;
@@ -53,10 +51,9 @@ struct GravitClient {
     // Where the session is kept between runs; none means the system credential store (tests
     // put an in-memory one here).
     platform::CredentialStore* credentials = nullptr;
-    // The blocking pool and the time limits of the site API, for renewing the token pair; the
-    // start-up sets the runtime's pool. Without one the renewal counts as failed.
-    boost::asio::thread_pool* blocking_pool = nullptr;
-    auth_http::AuthHttpSettings site_settings;
+    // Renews the token pair over the site API; the start-up hands it in. Without one the
+    // renewal counts as failed.
+    std::shared_ptr<TokenRenewal> token_renewal;
 };
 
 GravitClient build_gravit_client(const config::LauncherConfig& config,

@@ -169,20 +169,4 @@ Task<std::optional<UserSession>> gravit_get_session(std::shared_ptr<GravitLock> 
     co_return session_for_page(*client->session);
 }
 
-fs::path ClientSessionSource::data_dir() { return located_data_dir(); }
-
-Task<std::optional<std::string>> ClientSessionSource::held_access_token() {
-    auto client = co_await gravit_->lock();
-    if (!client->session) co_return std::nullopt;
-    co_return client->session->accessToken;
-}
-
-LsResult<std::optional<UserSession>> ClientSessionSource::load_session() {
-    return session_store::load_session(store_);
-}
-
-LsResult<std::optional<UserSession>> ClientSessionSource::load_saved_session(const fs::path& dir) {
-    return gravit::load_saved_session(store_, dir);
-}
-
 }  // namespace quorvane::gravit

@@ -10,10 +10,9 @@
 
 #include <nlohmann/json.hpp>
 
-#include "auth_http/access_token.hpp"
 #include "common/result.hpp"
 #include "gravit/client/gravit_client.hpp"
-#include "gravit/session/user_session.hpp"
+#include "shared/user_session.hpp"
 #include "platform/credential_store.hpp"
 #include "runtime/runtime.hpp"
 #include "runtime/sync.hpp"
@@ -57,22 +56,6 @@ runtime::Task<Result<Ok, std::string>> gravit_import_legacy_session(
 runtime::Task<Result<Ok, std::string>> gravit_logout(std::shared_ptr<GravitLock> gravit,
                                                      discord::DiscordPresence* presence);
 runtime::Task<std::optional<UserSession>> gravit_get_session(std::shared_ptr<GravitLock> gravit);
-
-// Where the site API commands find the player's access token.
-class ClientSessionSource final : public auth_http::SessionSource {
-public:
-    ClientSessionSource(std::shared_ptr<GravitLock> gravit, platform::CredentialStore& store)
-        : gravit_(std::move(gravit)), store_(store) {}
-    std::filesystem::path data_dir() override;
-    runtime::Task<std::optional<std::string>> held_access_token() override;
-    LsResult<std::optional<UserSession>> load_session() override;
-    LsResult<std::optional<UserSession>> load_saved_session(
-        const std::filesystem::path& dir) override;
-
-private:
-    std::shared_ptr<GravitLock> gravit_;
-    platform::CredentialStore& store_;
-};
 
 }  // namespace quorvane::gravit
 

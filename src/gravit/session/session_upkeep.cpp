@@ -2,7 +2,6 @@
 
 #include <fmt/format.h>
 
-#include "auth_http/refresh_token.hpp"
 #include "config/data_dir.hpp"
 #include "config/launcher_config.hpp"
 #include "gravit/gravit_log.hpp"
@@ -77,12 +76,11 @@ UserSession with_new_pair(const UserSession& base, const OAuthToken& pair) {
 // A new token pair from the site API, its count-down started at receipt.
 Task<LsResult<OAuthToken>> renew_pair(GravitClient& client, std::string bearer_token,
                                       std::string refresh_token) {
-    if (client.blocking_pool == nullptr) {
-        co_return fail(LaunchServerError::http("no pool for the site API"));
+    if (!client.token_renewal) {
+        co_return fail(LaunchServerError::http("no token renewal for the site API"));
     }
-    auto renewed = co_await auth_http::refresh_oauth_token(
-        *client.blocking_pool, std::move(bearer_token), std::move(refresh_token),
-        client.site_settings);
+    auto renewed = co_await client.token_renewal->renew(std::move(bearer_token),
+                                                        std::move(refresh_token));
     if (!renewed) co_return fail(std::move(renewed).error());
     OAuthToken pair = std::move(*renewed);
     start_validity(pair);

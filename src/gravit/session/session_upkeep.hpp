@@ -8,8 +8,8 @@
 #include <nlohmann/json.hpp>
 
 #include "gravit/client/gravit_client.hpp"
-#include "gravit/launch_server_error.hpp"
-#include "gravit/session/user_session.hpp"
+#include "shared/launch_server_error.hpp"
+#include "shared/user_session.hpp"
 #include "platform/credential_store.hpp"
 #include "runtime/runtime.hpp"
 

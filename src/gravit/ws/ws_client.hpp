@@ -13,7 +13,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "gravit/launch_server_error.hpp"
+#include "shared/launch_server_error.hpp"
 #include "gravit/ws/uuid.hpp"
 #include "gravit/ws/ws_connection.hpp"
 #include "runtime/sync.hpp"
