@@ -8,4 +8,4 @@ fi
 # Relative paths in ccache's keys, so a fresh clone elsewhere reuses the cache.
 export CCACHE_BASEDIR="$(pwd)" CCACHE_NOHASHDIR=1
 cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
-cmake --build build --parallel "$(nproc)"
+cmake --build build --parallel "${QUORVANE_BUILD_JOBS:-$(nproc)}"

@@ -22,7 +22,7 @@ logs=$(mktemp -d)
 
 echo "== native tests (ctest)"
 xvfb-run -a -s "-screen 0 1280x800x24" bash scripts/with-session-services.sh \
-  ctest --test-dir build --output-on-failure --timeout 300 -j "$(nproc)" 2>&1 | tee "$logs/ctest.log"
+  ctest --test-dir build --output-on-failure --timeout 300 -j "${QUORVANE_BUILD_JOBS:-$(nproc)}" 2>&1 | tee "$logs/ctest.log"
 [ "${PIPESTATUS[0]}" -eq 0 ] || status=1
 total=$(grep -Eo 'tests failed out of [0-9]+' "$logs/ctest.log" | grep -Eo '[0-9]+$' | tail -n1)
 nfail=$(grep -Eo '[0-9]+ tests failed out of' "$logs/ctest.log" | grep -Eo '^[0-9]+' | tail -n1)
