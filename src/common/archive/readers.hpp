@@ -1,0 +1,17 @@
+#pragma once
+// The two archive kinds behind extract_archive, each reading an archive file already open.
+#include <string>
+
+#include "common/archive/archive.hpp"
+#include "common/archive/tree_writer.hpp"
+#include "common/result.hpp"
+
+namespace quorvane::archive {
+
+Result<void, std::string> extract_zip_file(int fd, TreeWriter& out, const Limits& limits);
+Result<void, std::string> extract_tar_gz_file(int fd, TreeWriter& out, const Limits& limits);
+
+// libarchive's text for the last failure of `a`.
+std::string reader_error(struct archive* a);
+
+}  // namespace quorvane::archive

@@ -1,0 +1,183 @@
+#include "common/archive/tree_writer.hpp"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <cerrno>
+
+#include <fmt/format.h>
+
+#include "common/os_error.hpp"
+
+namespace quorvane::archive {
+
+namespace {
+
+std::string entry_error(std::string_view name, std::string_view what) {
+    return fmt::format("archive entry {:?} {}", name, what);
+}
+
+std::string os_failure(std::string_view name, std::string_view action) {
+    return fmt::format("archive entry {:?}: {} failed: {}", name, action, os_error_text(errno));
+}
+
+std::string joined(const std::vector<std::string>& components) {
+    std::string out;
+    for (const auto& c : components) {
+        if (!out.empty()) out += '/';
+        out += c;
+    }
+    return out;
+}
+
+}  // namespace
+
+Result<std::optional<std::vector<std::string>>, std::string> entry_components(
+    std::string_view name) {
+    if (name.find('\0') != std::string_view::npos) return fail(entry_error(name, "has a NUL byte"));
+    if (name.find('\\') != std::string_view::npos) {
+        return fail(entry_error(name, "has a backslash in its name"));
+    }
+    if (name.starts_with('/')) return fail(entry_error(name, "is an absolute path"));
+    if (name.size() >= 2 && name[1] == ':' &&
+        ((name[0] >= 'A' && name[0] <= 'Z') || (name[0] >= 'a' && name[0] <= 'z'))) {
+        return fail(entry_error(name, "has a drive prefix"));
+    }
+    std::vector<std::string> components;
+    std::size_t start = 0;
+    while (start <= name.size()) {
+        auto end = name.find('/', start);
+        if (end == std::string_view::npos) end = name.size();
+        auto part = name.substr(start, end - start);
+        if (part == "..") return fail(entry_error(name, "leaves the destination folder (\"..\")"));
+        if (!part.empty() && part != ".") components.emplace_back(part);
+        start = end + 1;
+    }
+    if (components.empty()) return std::optional<std::vector<std::string>>{};
+    return std::optional(std::move(components));
+}
+
+EntryFile::~EntryFile() {
+    if (fd_ >= 0) ::close(fd_);
+}
+
+Result<void, std::string> EntryFile::write(std::span<const std::uint8_t> bytes) {
+    while (!bytes.empty()) {
+        ssize_t n = ::write(fd_, bytes.data(), bytes.size());
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            return fail("write failed: " + os_error_text(errno));
+        }
+        bytes = bytes.subspan(static_cast<std::size_t>(n));
+    }
+    return Ok{};
+}
+
+Result<void, std::string> EntryFile::close() {
+    int fd = std::exchange(fd_, -1);
+    if (fd >= 0 && ::close(fd) != 0) return fail("close failed: " + os_error_text(errno));
+    return Ok{};
+}
+
+Result<TreeWriter, std::string> TreeWriter::open(const std::filesystem::path& dest,
+                                                 const Limits& limits) {
+    std::error_code ec;
+    std::filesystem::create_directories(dest, ec);
+    if (ec) return fail(fmt::format("cannot create {:?}: {}", dest.string(), os_error_text(ec)));
+    int fd = ::open(dest.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0)
+        return fail(fmt::format("cannot open {:?}: {}", dest.string(), os_error_text(errno)));
+    return TreeWriter(fd, limits);
+}
+
+TreeWriter::TreeWriter(TreeWriter&& other) noexcept
+    : root_(std::exchange(other.root_, -1)),
+      limits_(other.limits_),
+      entries_(other.entries_),
+      bytes_(other.bytes_) {}
+
+TreeWriter::~TreeWriter() {
+    if (root_ >= 0) ::close(root_);
+}
+
+Result<void, std::string> TreeWriter::count_entry(std::string_view name) {
+    if (++entries_ > limits_.max_entries) {
+        return fail(entry_error(
+            name, fmt::format("passes the cap of {} entries per archive", limits_.max_entries)));
+    }
+    return Ok{};
+}
+
+Result<void, std::string> TreeWriter::check_declared(std::string_view name,
+                                                     std::uint64_t size) const {
+    if (size > limits_.max_unpacked_bytes - bytes_) {
+        return fail(entry_error(
+            name, fmt::format("passes the cap of {} unpacked bytes", limits_.max_unpacked_bytes)));
+    }
+    return Ok{};
+}
+
+Result<void, std::string> TreeWriter::count_bytes(std::string_view name, std::uint64_t bytes) {
+    QV_TRY_VOID(check_declared(name, bytes));
+    bytes_ += bytes;
+    return Ok{};
+}
+
+Result<int, std::string> TreeWriter::open_dirs(const std::vector<std::string>& components,
+                                               std::size_t skip_last) {
+    int dir = ::dup(root_);
+    if (dir < 0) return fail(os_failure(joined(components), "opening the destination"));
+    for (std::size_t i = 0; i + skip_last < components.size(); ++i) {
+        const char* part = components[i].c_str();
+        if (::mkdirat(dir, part, 0755) != 0 && errno != EEXIST) {
+            auto error = os_failure(joined(components), "creating a folder");
+            ::close(dir);
+            return fail(std::move(error));
+        }
+        int next = ::openat(dir, part, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+        if (next < 0) {
+            auto error = os_failure(joined(components), "opening a folder");
+            ::close(dir);
+            return fail(std::move(error));
+        }
+        ::close(dir);
+        dir = next;
+    }
+    return dir;
+}
+
+Result<void, std::string> TreeWriter::make_dir(const std::vector<std::string>& components) {
+    int dir = QV_TRY(open_dirs(components, 0));
+    ::close(dir);
+    return Ok{};
+}
+
+Result<EntryFile, std::string> TreeWriter::create_file(const std::vector<std::string>& components,
+                                                       std::uint32_t mode) {
+    int dir = QV_TRY(open_dirs(components, 1));
+    // Only the executable bits travel; the rest is an ordinary user file.
+    mode_t perm = 0644 | (mode & 0111);
+    int fd = ::openat(dir, components.back().c_str(),
+                      O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, perm);
+    if (fd < 0) {
+        auto error = os_failure(joined(components), "creating the file");
+        ::close(dir);
+        return fail(std::move(error));
+    }
+    ::close(dir);
+    // Only a regular file is written to (O_NONBLOCK keeps a fifo in its place from blocking the
+    // open); an existing file keeps its old mode through O_CREAT, so the entry's is set.
+    struct stat st {};
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        ::close(fd);
+        return fail(entry_error(joined(components), "names something that is not a file"));
+    }
+    if (::fchmod(fd, perm) != 0) {
+        auto error = os_failure(joined(components), "setting the file mode");
+        ::close(fd);
+        return fail(std::move(error));
+    }
+    return EntryFile(fd);
+}
+
+}  // namespace quorvane::archive
