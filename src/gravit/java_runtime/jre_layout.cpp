@@ -1,0 +1,134 @@
+#include "gravit/java_runtime/jre_layout.hpp"
+
+#include <sys/stat.h>
+#include <unistd.h>
+#include <algorithm>
+#include <atomic>
+#include <optional>
+#include <vector>
+
+#include <fmt/format.h>
+
+#include "common/archive/archive.hpp"
+#include "platform/java_runtime_platform.hpp"
+
+namespace quorvane::gravit {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+bool has_java(const fs::path& dir) {
+    std::error_code ec;
+    return fs::exists(fs::symlink_status(java_executable(dir), ec));
+}
+
+// The entries of a folder, sorted by name so that every run picks the same one.
+LsResult<std::vector<fs::directory_entry>> entries_of(const fs::path& dir) {
+    std::error_code ec;
+    std::vector<fs::directory_entry> entries;
+    fs::directory_iterator it(dir, ec);
+    for (; !ec && it != fs::directory_iterator(); it.increment(ec)) entries.push_back(*it);
+    if (ec) return fail(LaunchServerError::io(ec));
+    std::sort(entries.begin(), entries.end());
+    return entries;
+}
+
+LsResult<void> copy_one_file(const fs::path& from, const fs::path& to) {
+    std::error_code ec;
+    fs::copy_file(from, to, fs::copy_options::overwrite_existing, ec);
+    if (ec) return fail(LaunchServerError::io(ec));
+    return Ok{};
+}
+
+LsResult<void> copy_tree(const fs::path& source, const fs::path& dest, const fs::path& last) {
+    std::error_code ec;
+    fs::create_directories(dest, ec);
+    if (ec) return fail(LaunchServerError::io(ec));
+    auto entries = QV_TRY(entries_of(source));
+    for (const auto& entry : entries) {
+        auto status = entry.symlink_status(ec);
+        if (ec) return fail(LaunchServerError::io(ec));
+        auto target = dest / entry.path().filename();
+        if (fs::is_directory(status)) {
+            QV_TRY_VOID(copy_tree(entry.path(), target, last));
+        } else if (fs::is_regular_file(status) && entry.path() != last) {
+            QV_TRY_VOID(copy_one_file(entry.path(), target));
+        }
+    }
+    return Ok{};
+}
+
+}  // namespace
+
+fs::path java_executable(const fs::path& java_dir) {
+    return java_dir / "bin" / platform::runtime_java_name;
+}
+
+bool java_installed(const fs::path& java_dir) {
+    struct stat st {};
+    if (::stat(java_executable(java_dir).c_str(), &st) != 0) return false;
+    return !S_ISREG(st.st_mode) || st.st_size > 0;
+}
+
+fs::path new_jre_staging_dir(const fs::path& java_dir) {
+    static std::atomic<unsigned> installs{0};
+    auto parent = java_dir.parent_path();
+    return (parent.empty() ? java_dir : parent) /
+           fmt::format(".jre-staging-{}-{}", ::getpid(), installs++);
+}
+
+LsResult<void> extract_zip(const fs::path& archive, const fs::path& dest) {
+    auto unpacked = archive::extract_archive(archive, dest);
+    if (!unpacked) return fail(LaunchServerError::io(unpacked.error()));
+    return Ok{};
+}
+
+LsResult<fs::path> find_jre_root(const fs::path& unpacked) {
+    if (has_java(unpacked)) return unpacked;
+    auto entries = QV_TRY(entries_of(unpacked));
+    for (const auto& entry : entries) {
+        std::error_code ec;
+        auto status = entry.symlink_status(ec);
+        if (ec) return fail(LaunchServerError::io(ec));
+        if (fs::is_directory(status) && has_java(entry.path())) return entry.path();
+    }
+    return fail(LaunchServerError::launch("JRE archive has unexpected layout (no bin/java)"));
+}
+
+LsResult<void> copy_dir_tree(const fs::path& source, const fs::path& dest) {
+    auto java = java_executable(source);
+    QV_TRY_VOID(copy_tree(source, dest, java));
+    std::error_code ec;
+    if (fs::is_regular_file(fs::symlink_status(java, ec))) {
+        QV_TRY_VOID(copy_one_file(java, java_executable(dest)));
+    }
+    return Ok{};
+}
+
+LsResult<void> install_jre_tree(const fs::path& root, const fs::path& java_dir,
+                                const fs::path& staging) {
+    // Without a parent the staging folder lies inside the java folder: only a copy can do.
+    if (java_dir.parent_path().empty()) return copy_dir_tree(root, java_dir);
+    std::error_code ec;
+    auto previous = staging / "previous";
+    bool moved_aside = false;
+    if (fs::exists(fs::symlink_status(java_dir, ec))) {
+        fs::rename(java_dir, previous, ec);
+        // A java folder that is a mount point of its own cannot move.
+        if (ec == std::errc::cross_device_link || ec == std::errc::device_or_resource_busy) {
+            return copy_dir_tree(root, java_dir);
+        }
+        if (ec) return fail(LaunchServerError::io(ec));
+        moved_aside = true;
+    }
+    fs::rename(root, java_dir, ec);
+    if (ec) {
+        std::error_code restore;
+        if (moved_aside) fs::rename(previous, java_dir, restore);
+        return fail(LaunchServerError::io(ec));
+    }
+    return Ok{};
+}
+
+}  // namespace quorvane::gravit
