@@ -21,3 +21,4 @@ add_custom_command(
 add_library(quorvane_ui_assets STATIC ${QUORVANE_UI_EMBED_CPP})
 target_include_directories(quorvane_ui_assets PRIVATE ${PROJECT_SOURCE_DIR}/src)
 target_link_libraries(quorvane-launcher PRIVATE quorvane_ui_assets)
+target_link_libraries(quorvane-launcher-next PRIVATE quorvane_ui_assets)

@@ -11,6 +11,8 @@
 //   {"clear": true}                 forget scripted answers
 //   {"record": true|false}          print one JSON line per request received
 //   {"bearer": "<token>"}           the launcher bearer token the refresh route accepts
+//   route modules add their own, which may answer with a record of their own
+//   (routes/launcher_update.mjs: {"update": ...})
 //
 // Arguments: --port=N listens on a fixed port (the demo).
 import https from 'node:https';
@@ -24,6 +26,8 @@ const state = {
   bearer: process.env.QUORVANE_SITE_BEARER ?? '',
   record: false,
   scripted: [],
+  // Control handlers of route modules, each given every command.
+  controls: [],
 };
 const routes = createRoutes(state);
 const sockets = new Set();
@@ -85,8 +89,10 @@ const server = https.createServer(tlsOptions(), async (req, res) => {
   }
   const handler = routes.get(`${req.method} ${url.pathname}`);
   if (!handler) return reply(res, 404, { error: 'not_found' });
-  const { status, body } = await handler({ req, url, json, auth });
-  reply(res, status, body);
+  const answer = await handler({ req, res, url, json, auth });
+  // A handler that wrote its own answer (headers, bytes, ranges) says so with {handled: true}.
+  if (answer.handled) return;
+  reply(res, answer.status, answer.body);
 });
 server.on('connection', (s) => {
   sockets.add(s);
@@ -104,6 +110,10 @@ onControl((cmd) => {
   if (cmd.clear) state.scripted = [];
   if (cmd.record !== undefined) state.record = !!cmd.record;
   if (cmd.bearer !== undefined) state.bearer = cmd.bearer;
+  for (const control of state.controls) {
+    const answer = control(cmd);
+    if (answer) return answer;
+  }
 }, () => {
   for (const s of sockets) s.destroy();
   server.close();

@@ -63,6 +63,8 @@ struct ExchangeState {
     bool head_only = false;
     bool head_complete = false;
     bool stopped_after_head = false;
+    std::optional<std::size_t> max_body;
+    bool body_too_large = false;
     std::uint16_t status = 0;
     std::vector<std::pair<std::string, std::string>> headers;
     std::string body;
@@ -118,8 +120,13 @@ std::size_t on_header(char* data, std::size_t size, std::size_t count, void* use
 
 std::size_t on_body(char* data, std::size_t size, std::size_t count, void* user) {
     auto* state = static_cast<ExchangeState*>(user);
-    state->body.append(data, size * count);
-    return size * count;
+    const std::size_t n = size * count;
+    if (state->max_body && n > *state->max_body - state->body.size()) {
+        state->body_too_large = true;
+        return 0;  // ends the exchange: the body is not kept
+    }
+    state->body.append(data, n);
+    return n;
 }
 
 std::string pin_entry(const Pin& pin) {
@@ -202,12 +209,18 @@ ExchangeResult perform_exchange(const HttpClient& client, const HttpRequest& req
 
     ExchangeState state;
     state.head_only = head_only;
+    state.max_body = opts.max_body_bytes;
     char error_buffer[CURL_ERROR_SIZE] = {};
 
     curl_easy_setopt(h, CURLOPT_NOSIGNAL, 1L);
     curl_easy_setopt(h, CURLOPT_ERRORBUFFER, error_buffer);
     curl_easy_setopt(h, CURLOPT_URL, request.url.c_str());
     curl_easy_setopt(h, CURLOPT_PROTOCOLS_STR, "https,http");
+    if (opts.follow_https_redirects) {
+        curl_easy_setopt(h, CURLOPT_FOLLOWLOCATION, 1L);
+        curl_easy_setopt(h, CURLOPT_MAXREDIRS, 10L);
+        curl_easy_setopt(h, CURLOPT_REDIR_PROTOCOLS_STR, "https");
+    }
     curl_easy_setopt(h, CURLOPT_TIMEOUT_MS, static_cast<long>(opts.total_timeout.count()));
     if (opts.connect_timeout) {
         curl_easy_setopt(h, CURLOPT_CONNECTTIMEOUT_MS,
@@ -270,7 +283,11 @@ ExchangeResult perform_exchange(const HttpClient& client, const HttpRequest& req
                                                    : std::string(curl_easy_strerror(rc));
     if (rc == CURLE_OK || state.head_complete) {
         HttpResponse response{state.status, std::move(state.headers), std::move(state.body), {}};
-        if (rc != CURLE_OK && !state.stopped_after_head) {
+        if (state.body_too_large) {
+            response.body.clear();
+            response.body_error = fmt::format("error reading response body: longer than {} bytes",
+                                              *state.max_body);
+        } else if (rc != CURLE_OK && !state.stopped_after_head) {
             response.body_error = fmt::format("error reading response body: {}", message);
         }
         return response;

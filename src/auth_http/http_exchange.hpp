@@ -35,6 +35,10 @@ struct ClientOptions {
     // The whole exchange of one attempt, until the last byte of the body.
     std::chrono::milliseconds total_timeout{15000};
     std::optional<Pin> pin;
+    // A body read whole stops here: a larger one fails as unreadable instead of filling memory.
+    std::optional<std::size_t> max_body_bytes;
+    // Redirects are followed (at most 10), to https addresses only.
+    bool follow_https_redirects = false;
 };
 
 // An HTTP client: its options plus the extra trusted certificates, read once when built.

@@ -2,11 +2,12 @@
 
 #include "discord/presence.hpp"
 #include "gravit/session/refresh_loop.hpp"
+#include "update_runner/shortcuts.hpp"
 
 namespace quorvane::lib {
 
 Result<void, std::string> app_setup(CommandEnv& env, WindowFactory& windows) {
-    // Shortcut repair joins here when the self-update provides it.
+    update_runner::repair_shortcuts();
     if (!env.presence) return fail(std::string("the Discord presence is not registered"));
     discord::set_presence_kind(*env.presence, discord::PresenceKind::InLauncher, std::nullopt,
                                std::nullopt);

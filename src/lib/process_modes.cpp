@@ -3,6 +3,8 @@
 #include <cstdio>
 #include <string_view>
 
+#include "update_runner/update_helper.hpp"
+
 namespace quorvane::lib {
 
 bool selects_update_helper(const std::vector<std::string>& args) {
@@ -22,14 +24,13 @@ std::optional<PresenceWatchArgs> selects_presence_watch(const std::vector<std::s
     return out;
 }
 
-// The self-update and the presence watch are not part of this build yet: a process started
-// in either mode ends at once, as a mode that cannot do its work would.
 bool run_update_helper(const std::vector<std::string>& args) {
     if (!selects_update_helper(args)) return false;
-    std::fputs("[update] the update-helper mode is not available in this build\n", stderr);
-    return true;
+    return update_runner::run_update_helper(args);
 }
 
+// The presence watch is not part of this build yet: a process started in that mode ends at
+// once, as a mode that cannot do its work would.
 bool run_presence_watch(const std::vector<std::string>& args) {
     if (!selects_presence_watch(args)) return false;
     std::fputs("[discord-rpc] the presence-watch mode is not available in this build\n", stderr);

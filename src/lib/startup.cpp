@@ -6,12 +6,15 @@
 #include "config/launcher_config.hpp"
 #include "game_process/game_pid.hpp"
 #include "gravit/client/gravit_client.hpp"
+#include "update_runner/shortcuts.hpp"
 
 namespace quorvane::lib {
 
 namespace fs = std::filesystem;
 
 fs::path prepare_data_dir() {
+    // A migration that moved an installed launcher re-points its shortcuts.
+    config::set_shortcut_repair(&update_runner::repair_shortcuts);
     config::migrate_legacy_layout();
     const fs::path dir = config::launcher_data_dir();
     std::error_code ec;

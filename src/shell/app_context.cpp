@@ -9,6 +9,7 @@
 #include <fmt/format.h>
 
 #include "build_settings.hpp"
+#include "common/app_version.hpp"
 
 namespace quorvane::shell {
 
@@ -34,7 +35,7 @@ void* build_context(void* arg) {
 }  // namespace
 
 AppContext generate_context(EmbeddedFileSet files) {
-    return {build::product_name, build::version, build::identifier, files};
+    return {build::product_name, build::app_version(), build::identifier, files};
 }
 
 Result<AppContext, std::string> generate_context_on_thread(EmbeddedFileSet files) {

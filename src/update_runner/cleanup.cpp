@@ -53,16 +53,20 @@ void cleanup_stale_temp(const fs::path& temp_dir, const std::optional<fs::path>&
         }
     }
 
-    const fs::path installer = temp_dir / platform::installer_download_name();
-    std::error_code time_ec;
-    const auto written = fs::last_write_time(installer, time_ec);
-    if (time_ec) return;
-    const auto written_sys = std::chrono::file_clock::to_sys(written);
-    if (written_sys >= now) return;  // a time in the future counts as not passed
-    const auto age = std::chrono::floor<std::chrono::seconds>(now - written_sys);
-    if (age > stale_installer_age) {
-        std::error_code rm_ec;
-        fs::remove(installer, rm_ec);
+    // The installer download, verified or still arriving, once left alone for seven days.
+    fs::path partial = temp_dir / platform::installer_download_name();
+    partial += ".part";
+    for (const fs::path& installer : {temp_dir / platform::installer_download_name(), partial}) {
+        std::error_code time_ec;
+        const auto written = fs::last_write_time(installer, time_ec);
+        if (time_ec) continue;
+        const auto written_sys = std::chrono::file_clock::to_sys(written);
+        if (written_sys >= now) continue;  // a time in the future counts as not passed
+        const auto age = std::chrono::floor<std::chrono::seconds>(now - written_sys);
+        if (age > stale_installer_age) {
+            std::error_code rm_ec;
+            fs::remove(installer, rm_ec);
+        }
     }
 }
 

@@ -9,8 +9,9 @@ namespace quorvane::update_runner {
 inline constexpr std::chrono::seconds stale_installer_age{604800};
 
 // Removes folders named "quorvane-extract*" or "quorvane-test-extract*" (except one holding the
-// running program, which is logged and kept) and the installer download once it has not been
-// written for more than seven days. Never fails; links are never followed.
+// running program, which is logged and kept) and the installer download (verified or still
+// arriving) once it has not been written for more than seven days. Never fails; links are never
+// followed.
 void cleanup_stale_temp(const std::filesystem::path& temp_dir,
                         const std::optional<std::filesystem::path>& running_exe,
                         std::chrono::system_clock::time_point now);

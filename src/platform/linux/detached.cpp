@@ -1,0 +1,74 @@
+#include "platform/detached.hpp"
+
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <thread>
+
+#include "common/os_error.hpp"
+#include "platform/process.hpp"
+
+extern char** environ;
+
+namespace quorvane::platform {
+
+namespace {
+
+Result<pid_t, std::string> spawn(const std::vector<std::string>& argv,
+                                 const std::optional<std::filesystem::path>& cwd,
+                                 bool new_session) {
+    if (argv.empty()) return fail(std::string("nothing to start"));
+    std::vector<std::string> copy = argv;
+    std::vector<char*> args;
+    for (auto& a : copy) args.push_back(a.data());
+    args.push_back(nullptr);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    for (int fd : {0, 1, 2}) {
+        posix_spawn_file_actions_addopen(&actions, fd, "/dev/null", fd == 0 ? O_RDONLY : O_WRONLY,
+                                         0);
+    }
+    if (cwd) posix_spawn_file_actions_addchdir_np(&actions, cwd->c_str());
+    posix_spawnattr_t attr;
+    posix_spawnattr_init(&attr);
+    if (new_session) posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETSID);
+    pid_t pid = 0;
+    const int rc = ::posix_spawn(&pid, args[0], &actions, &attr, args.data(), environ);
+    posix_spawnattr_destroy(&attr);
+    posix_spawn_file_actions_destroy(&actions);
+    if (rc != 0) return fail(os_error_text(rc));
+    return pid;
+}
+
+}  // namespace
+
+Result<void, std::string> start_detached(const std::vector<std::string>& argv,
+                                         const std::filesystem::path& cwd) {
+    auto pid = spawn(argv, cwd, true);
+    if (!pid) return fail(std::move(pid).error());
+    return Ok{};
+}
+
+bool run_and_wait_at_most(const std::vector<std::string>& argv, std::chrono::milliseconds limit) {
+    auto pid = spawn(argv, std::nullopt, false);
+    if (!pid) return false;
+    const auto deadline = std::chrono::steady_clock::now() + limit;
+    while (std::chrono::steady_clock::now() < deadline) {
+        int status = 0;
+        const pid_t r = ::waitpid(*pid, &status, WNOHANG);
+        if (r == *pid || (r < 0 && errno != EINTR)) break;
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+    return true;
+}
+
+void wait_for_exit(std::uint32_t pid, std::chrono::milliseconds limit) {
+    const auto deadline = std::chrono::steady_clock::now() + limit;
+    while (process_alive(pid) && std::chrono::steady_clock::now() < deadline) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    }
+}
+
+}  // namespace quorvane::platform

@@ -1,0 +1,78 @@
+#include "update_runner/update_helper.hpp"
+
+#include <charconv>
+#include <cstdint>
+#include <filesystem>
+#include <optional>
+#include <thread>
+
+#include "config/data_dir.hpp"
+#include "platform/detached.hpp"
+#include "platform/paths.hpp"
+#include "platform/process.hpp"
+#include "platform/temp_dir.hpp"
+#include "platform/update_files.hpp"
+#include "self_update/remote_version.hpp"
+
+namespace quorvane::update_runner {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+std::optional<std::uint32_t> parse_pid(std::string_view text) {
+    if (text.starts_with('+')) text.remove_prefix(1);
+    if (text.empty()) return std::nullopt;
+    for (char c : text) {
+        if (c < '0' || c > '9') return std::nullopt;
+    }
+    std::uint32_t pid = 0;
+    auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), pid);
+    if (ec != std::errc() || end != text.data() + text.size()) return std::nullopt;
+    return pid;
+}
+
+bool is_file(const fs::path& p) {
+    std::error_code ec;
+    return fs::is_regular_file(p, ec);
+}
+
+}  // namespace
+
+bool run_update_helper(const std::vector<std::string>& args) {
+    if (args.size() < 2 || args[1] != "--hidden-update") return false;
+    if (args.size() < 3) return true;
+    const auto pid = parse_pid(args[2]);
+    if (!pid || args.size() < 4) return true;
+    const fs::path data_dir = config::launcher_data_dir();
+    const fs::path temp = platform::private_temp_dir(data_dir);
+    const fs::path installer = args[3];
+    if (!is_file(installer) ||
+        !self_update::same_file_path(installer, temp / platform::installer_download_name())) {
+        return true;
+    }
+    std::optional<fs::path> fallback;
+    if (args.size() > 4) fallback = fs::path(args[4]);
+
+    // A process that has already ended gets a short pause, a running one at most 15 s.
+    if (platform::process_alive(*pid)) {
+        platform::wait_for_exit(*pid, std::chrono::seconds(15));
+    } else {
+        std::this_thread::sleep_for(std::chrono::seconds(2));
+    }
+    const bool ran = platform::run_and_wait_at_most(
+        {"/bin/sh", installer.string(), "--prefix=" + data_dir.string(), "--skip-license",
+         "--exclude-subdir"},
+        std::chrono::minutes(5));
+    const fs::path installed = data_dir / platform::launcher_executable_name();
+    if (ran && is_file(installed)) {
+        (void)platform::start_detached({installed.string()}, data_dir);
+    } else if (!ran && fallback) {
+        (void)platform::start_detached({fallback->string()}, data_dir);
+    }
+    std::error_code ec;
+    fs::remove(temp / platform::update_helper_name(), ec);
+    return true;
+}
+
+}  // namespace quorvane::update_runner
