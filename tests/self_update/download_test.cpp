@@ -270,6 +270,10 @@ TEST_F(InstallerDownload, NginxResume) {
     const fs::path conf_dir = root / "nginx";
     fs::create_directories(conf_dir / "www" / "downloads");
     write_file(conf_dir / "www" / "downloads" / "setup.sh", installer);
+    // nginx's workers read the files as another user.
+    for (const fs::path& p : {root.path(), conf_dir, conf_dir / "www", conf_dir / "www" / "downloads"}) {
+        fs::permissions(p, fs::perms(0755));
+    }
     const int port = [] {
         int fd = ::socket(AF_INET, SOCK_STREAM, 0);
         sockaddr_in a{};
