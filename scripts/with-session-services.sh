@@ -10,7 +10,8 @@ if [ -z "${QUORVANE_PRIVATE_SESSION:-}" ]; then
   mkdir -p "$XDG_RUNTIME_DIR" && chmod 700 "$XDG_RUNTIME_DIR"
   rc=0
   dbus-run-session -- "$0" "$@" || rc=$?
-  rm -rf "$home"
+  # A WebKit helper may still be writing its shader cache: the clean-up never decides the result.
+  rm -rf "$home" 2>/dev/null || { sleep 1; rm -rf "$home" 2>/dev/null || true; }
   exit $rc
 fi
 # A password on stdin creates and unlocks the default "login" collection (an empty one makes
