@@ -155,28 +155,23 @@ Result<void, std::string> TreeWriter::make_dir(const std::vector<std::string>& c
 Result<EntryFile, std::string> TreeWriter::create_file(const std::vector<std::string>& components,
                                                        std::uint32_t mode) {
     int dir = QV_TRY(open_dirs(components, 1));
-    // Only the executable bits travel; the rest is an ordinary user file.
+    const char* name = components.back().c_str();
+    // Whatever had the name goes first (a link goes as a link, never followed), so the new file
+    // is our own and takes the entry's mode through the umask like any new file. Only the
+    // executable bits travel; the rest is an ordinary user file.
+    if (::unlinkat(dir, name, 0) != 0 && errno != ENOENT) {
+        auto error = os_failure(joined(components), "replacing the file");
+        ::close(dir);
+        return fail(std::move(error));
+    }
     mode_t perm = 0644 | (mode & 0111);
-    int fd = ::openat(dir, components.back().c_str(),
-                      O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, perm);
+    int fd = ::openat(dir, name, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, perm);
     if (fd < 0) {
         auto error = os_failure(joined(components), "creating the file");
         ::close(dir);
         return fail(std::move(error));
     }
     ::close(dir);
-    // Only a regular file is written to (O_NONBLOCK keeps a fifo in its place from blocking the
-    // open); an existing file keeps its old mode through O_CREAT, so the entry's is set.
-    struct stat st {};
-    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-        ::close(fd);
-        return fail(entry_error(joined(components), "names something that is not a file"));
-    }
-    if (::fchmod(fd, perm) != 0) {
-        auto error = os_failure(joined(components), "setting the file mode");
-        ::close(fd);
-        return fail(std::move(error));
-    }
     return EntryFile(fd);
 }
 

@@ -56,8 +56,8 @@ public:
     Result<void, std::string> count_bytes(std::string_view name, std::uint64_t bytes);
 
     Result<void, std::string> make_dir(const std::vector<std::string>& components);
-    // Creates or truncates the file, its folders first; `mode` brings the entry's permission
-    // bits, of which only the executable ones are kept.
+    // Creates the file anew (whatever had its name is removed first), its folders first;
+    // `mode` brings the entry's permission bits, of which only the executable ones are kept.
     Result<EntryFile, std::string> create_file(const std::vector<std::string>& components,
                                                std::uint32_t mode);
 
