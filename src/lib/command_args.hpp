@@ -10,6 +10,7 @@
 #include <tuple>
 #include <type_traits>
 #include <utility>
+#include <vector>
 
 #include <fmt/format.h>
 
@@ -64,6 +65,55 @@ template <class T>
 struct IsOptional : std::false_type {};
 template <class T>
 struct IsOptional<std::optional<T>> : std::true_type {};
+
+template <class P>
+struct IsArg : std::false_type {};
+template <class T>
+struct IsArg<Arg<T>> : std::true_type {};
+
+// What a JSON argument is, as the command list shows it.
+struct ArgInfo {
+    std::string_view key;
+    std::string type;
+    bool optional = false;
+};
+
+template <class T>
+std::string type_name() {
+    if constexpr (IsOptional<T>::value) {
+        return type_name<typename T::value_type>();
+    } else if constexpr (std::is_same_v<T, bool>) {
+        return "boolean";
+    } else if constexpr (std::is_integral_v<T>) {
+        return std::string(json::integer_name<T>());
+    } else if constexpr (std::is_floating_point_v<T>) {
+        return "number";
+    } else if constexpr (std::is_same_v<T, std::string>) {
+        return "string";
+    } else if constexpr (json::IsRecord<T>) {
+        return std::string(json::RecordTraits<T>::name);
+    } else if constexpr (requires { typename T::mapped_type; }) {
+        return "map of " + type_name<typename T::mapped_type>();
+    } else if constexpr (requires { typename T::value_type; }) {
+        return "list of " + type_name<typename T::value_type>();
+    } else {
+        return "any";
+    }
+}
+
+// The JSON arguments among a command's parameters, in declared order.
+template <class... P>
+std::vector<ArgInfo> arg_infos(const P&... ps) {
+    std::vector<ArgInfo> out;
+    [[maybe_unused]] auto one = [&]<class Q>(const Q& p) {
+        if constexpr (IsArg<Q>::value) {
+            using T = typename Traits<Q>::type;
+            out.push_back({p.key, type_name<T>(), IsOptional<T>::value});
+        }
+    };
+    (one(ps), ...);
+    return out;
+}
 
 std::string refusal(std::string_view command, std::string_view key, std::string_view complaint);
 std::string missing_key(std::string_view command, std::string_view key);

@@ -21,6 +21,7 @@ struct CommandEntry {
     RunMode mode;
     std::function<CommandReply(CommandEnv&, const nlohmann::json&)> at_once;
     std::function<runtime::Task<CommandReply>(CommandEnv&, nlohmann::json)> task;
+    std::vector<params::ArgInfo> args;  // the JSON arguments, for the command list
 };
 
 // The whole table, in a fixed order; built once.
@@ -35,13 +36,15 @@ namespace build_entry {
 
 template <class F, class... P>
 CommandEntry at_once(std::string_view name, F body, P... ps) {
-    return {name, RunMode::AtOnce,
+    return {name,
+            RunMode::AtOnce,
             [=](CommandEnv& env, const nlohmann::json& args) -> CommandReply {
                 auto taken = params::take_all(env, args, name, ps...);
                 if (!taken) return CommandReply::refused(std::move(taken).error());
                 return params::to_reply(std::apply(body, std::move(*taken)));
             },
-            {}};
+            {},
+            params::arg_infos(ps...)};
 }
 
 template <class F, class... P>
@@ -56,10 +59,13 @@ runtime::Task<CommandReply> run_task(CommandEnv& env, nlohmann::json args, std::
 // `body` is a coroutine answering a value or a Result with a text error.
 template <class F, class... P>
 CommandEntry task(std::string_view name, F body, P... ps) {
-    return {name, RunMode::Task, {},
+    return {name,
+            RunMode::Task,
+            {},
             [=](CommandEnv& env, nlohmann::json args) {
                 return run_task(env, std::move(args), name, body, ps...);
-            }};
+            },
+            params::arg_infos(ps...)};
 }
 
 // A body not built yet: the parameters are still taken (and refused) as declared.
