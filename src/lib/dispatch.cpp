@@ -11,12 +11,24 @@ namespace quorvane::lib {
 
 namespace {
 
+// A body that throws is answered like one that fails, never left to unwind into the caller: on
+// the main thread that would be a GTK signal handler.
+CommandReply thrown_reply() {
+    try {
+        throw;
+    } catch (const std::exception& e) {
+        return CommandReply::error(e.what());
+    } catch (...) {
+        return CommandReply::error("the command failed unexpectedly");
+    }
+}
+
 runtime::Task<void> run_and_reply(CommandEnv& env, const CommandEntry& entry, CommandCall call) {
     std::optional<CommandReply> reply;
     try {
         reply = co_await entry.task(env, std::move(call.args));
-    } catch (const std::exception& e) {
-        reply = CommandReply::error(e.what());
+    } catch (...) {
+        reply = thrown_reply();
     }
     call.reply(std::move(*reply));
 }
@@ -39,12 +51,22 @@ Result<nlohmann::json, std::string> parse_command_args(std::string_view text) {
 bool dispatch_command(CommandEnv& env, CommandCall call) {
     const CommandEntry* entry = find_command(call.name);
     if (entry == nullptr) return false;
-    if (entry->mode == RunMode::AtOnce) {
-        call.reply(entry->at_once(env, call.args));
-        return true;
-    }
-    env.runtime.spawn(run_and_reply(env, *entry, std::move(call)));
+    dispatch_entry(env, *entry, std::move(call));
     return true;
+}
+
+void dispatch_entry(CommandEnv& env, const CommandEntry& entry, CommandCall call) {
+    if (entry.mode == RunMode::AtOnce) {
+        std::optional<CommandReply> reply;
+        try {
+            reply = entry.at_once(env, call.args);
+        } catch (...) {
+            reply = thrown_reply();
+        }
+        call.reply(std::move(*reply));
+        return;
+    }
+    env.runtime.spawn(run_and_reply(env, entry, std::move(call)));
 }
 
 }  // namespace quorvane::lib

@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <future>
 #include <set>
+#include <stdexcept>
 
 #include "config/launcher_config.hpp"
 #include "discord/presence.hpp"
@@ -18,9 +19,13 @@ class RecordingApp final : public AppHandle {
 public:
     void emit(Event, std::string) override {}
     void post_to_main(std::function<void()> fn) override { fn(); }
-    void open_devtools() override { ++devtools; }
+    void open_devtools() override {
+        if (devtools_fail) throw std::runtime_error("no inspector");
+        ++devtools;
+    }
     void exit(int) override {}
     int devtools = 0;
+    bool devtools_fail = false;
 };
 
 class DispatchTest : public ::testing::Test {
@@ -199,6 +204,20 @@ TEST_F(DispatchTest, DeveloperToolsGoThroughTheWindow) {
     auto r = call("open_devtools", R"({"anything":1})");
     ASSERT_TRUE(r);
     EXPECT_EQ(r->body, "null");
+    EXPECT_EQ(app.devtools, 1);
+}
+
+TEST_F(DispatchTest, ABodyThatThrowsIsAnsweredNotPassedToTheCaller) {
+    // On the main thread the caller is a GTK signal handler, which an exception would abort.
+    app.devtools_fail = true;
+    std::optional<CommandReply> r;
+    EXPECT_NO_THROW(r = call("open_devtools"));
+    ASSERT_TRUE(r);
+    EXPECT_EQ(r->kind, CommandReply::Kind::Error);
+    EXPECT_EQ(r->body, "no inspector");
+    // The next call runs as usual.
+    app.devtools_fail = false;
+    ASSERT_TRUE(call("open_devtools"));
     EXPECT_EQ(app.devtools, 1);
 }
 
