@@ -1,6 +1,7 @@
 # Embeds the front end's built files (ui/dist) into the launcher: a small generator compresses each
 # file into one brotli stream at build time and writes the lookup table. The table goes into its
-# own library, linked by the launcher only, so the core and its tests do not need the assets.
+# own library, linked by the launcher (and its test build) only, so the core and its tests do not
+# need the assets.
 # When ui/dist does not exist the table is empty and the page scheme answers 404.
 set(QUORVANE_UI_DIST ${PROJECT_SOURCE_DIR}/ui/dist)
 set(QUORVANE_UI_EMBED_DIR ${PROJECT_BINARY_DIR}/generated/ui_assets)

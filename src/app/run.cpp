@@ -26,14 +26,15 @@ namespace {
 
 }  // namespace
 
-int launcher_entry(int argc, char** argv, shell::EmbeddedFileSet page_files) {
+int launcher_entry(int argc, char** argv, shell::EmbeddedFileSet page_files,
+                   ObserverFactory make_observer) {
     // The process modes are decided before anything else, so they run beside a window.
     const std::vector<std::string> args(argv, argv + argc);
     if (run_update_helper(args) || run_presence_watch(args)) return 0;
-    run(page_files);
+    run(page_files, std::move(make_observer));
 }
 
-void run(shell::EmbeddedFileSet page_files) {
+void run(shell::EmbeddedFileSet page_files, ObserverFactory make_observer) {
     const auto data_dir = prepare_data_dir();
     update_runner::cleanup_stale_temp();
     remove_jre_staging(data_dir);
@@ -52,6 +53,7 @@ void run(shell::EmbeddedFileSet page_files) {
         end_process(101);
     }
     if (auto handed_over = app.build(*context)) end_process(*handed_over);
+    if (make_observer) app.set_observer(make_observer(app));
     end_process(app.run());
 }
 

@@ -49,7 +49,7 @@ runtime::Task<std::vector<ip::address>> doh_resolve(boost::asio::thread_pool& po
     auto client = HttpClient::build(std::move(options));
     if (!client) co_return std::vector<ip::address>{};
 
-    for (const auto& resolver : net::doh_resolver_urls()) {
+    for (const auto& resolver : settings.doh_resolvers) {
         auto reply = co_await send(pool, *client, a_query(resolver, host));
         if (!reply) continue;
         auto body = reply->read_body();

@@ -1,8 +1,13 @@
 #pragma once
-// Time limits and the pinned port of the site API transport. The defaults are the launcher's;
-// tests shorten the limits and point the pinned port at a stand-in server.
+// Time limits, the pinned port and the DNS-over-HTTPS resolvers of the site API transport. The
+// defaults are the launcher's build settings; tests shorten the limits and point the pinned port
+// and the resolvers at stand-in servers.
 #include <chrono>
 #include <cstdint>
+#include <string>
+#include <vector>
+
+#include "build_settings.hpp"
 
 namespace quorvane::auth_http {
 
@@ -15,6 +20,9 @@ struct AuthHttpSettings {
     std::chrono::milliseconds doh_timeout{6000};
     // Where a connection pinned to a resolved address goes.
     std::uint16_t pinned_port = 443;
+    // DNS-over-HTTPS resolver URLs, in the order they are tried.
+    std::vector<std::string> doh_resolvers{build::doh_resolvers.begin(),
+                                           build::doh_resolvers.end()};
 };
 
 }  // namespace quorvane::auth_http

@@ -2,8 +2,6 @@
 
 #include <cstdlib>
 
-#include "build_settings.hpp"
-
 namespace quorvane::net {
 
 std::optional<std::string> extra_ca_file() {
@@ -27,23 +25,6 @@ bool is_loopback_name(std::string_view host) {
     if (lower_equal(host, "localhost")) return true;
     return host.size() > suffix.size() &&
            lower_equal(host.substr(host.size() - suffix.size()), suffix);
-}
-
-std::vector<std::string> doh_resolver_urls() {
-    std::vector<std::string> urls;
-    if (const char* env = std::getenv("QUORVANE_DOH_RESOLVERS"); env && *env) {
-        std::string_view rest(env);
-        while (!rest.empty()) {
-            auto sep = rest.find(';');
-            auto item = rest.substr(0, sep);
-            if (!item.empty()) urls.emplace_back(item);
-            if (sep == std::string_view::npos) break;
-            rest.remove_prefix(sep + 1);
-        }
-        return urls;
-    }
-    for (auto url : build::doh_resolvers) urls.emplace_back(url);
-    return urls;
 }
 
 }  // namespace quorvane::net

@@ -3,7 +3,6 @@
 #include <optional>
 #include <string>
 #include <string_view>
-#include <vector>
 
 namespace quorvane::net {
 
@@ -15,9 +14,5 @@ std::optional<std::string> extra_ca_file();
 // Names reserved for loopback (RFC 6761): "localhost" and every name under ".localhost".
 // Those resolve to 127.0.0.1 without asking any resolver.
 bool is_loopback_name(std::string_view host);
-
-// DNS-over-HTTPS resolver URLs in the order they are tried: the build setting, unless the
-// environment variable QUORVANE_DOH_RESOLVERS (";"-separated) names others for a test run.
-std::vector<std::string> doh_resolver_urls();
 
 }  // namespace quorvane::net

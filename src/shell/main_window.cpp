@@ -7,7 +7,6 @@
 #include "shell/page_files.hpp"
 #include "shell/page_scheme.hpp"
 #include "shell/shell_app.hpp"
-#include "shell/test_hook.hpp"
 
 namespace quorvane::shell {
 
@@ -88,7 +87,7 @@ Result<void, std::string> ShellApp::create_main_window() {
     WebKitSettings* settings = webkit_settings_new_with_settings(
         "enable-developer-extras", TRUE, "javascript-can-open-windows-automatically", FALSE,
         "allow-file-access-from-file-urls", FALSE, "allow-universal-access-from-file-urls", FALSE,
-        "enable-write-console-messages-to-stdout", test_hook_ ? TRUE : FALSE, nullptr);
+        nullptr);
     auto* view = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", web_context,
                                               "user-content-manager", content, "settings", settings,
                                               nullptr));
@@ -142,7 +141,7 @@ Result<void, std::string> ShellApp::create_main_window() {
 
     window_ = w;
     web_view_ = view;
-    if (test_hook_) test_hook_->attach(view);
+    if (observer_) observer_->on_window_created(view);
     webkit_web_view_load_uri(view, app_entry_uri);
     gtk_widget_show_all(window);
     gtk_widget_hide(titlebar);

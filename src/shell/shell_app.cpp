@@ -5,7 +5,6 @@
 
 #include "json/writer.hpp"
 #include "lib/dispatch.hpp"
-#include "shell/test_hook.hpp"
 
 namespace quorvane::shell {
 
@@ -54,7 +53,6 @@ std::optional<int> ShellApp::build(AppContext context) {
         }
         return 0;
     }
-    test_hook_ = TestHook::from_environment(*this);
     return std::nullopt;
 }
 
@@ -80,7 +78,7 @@ void ShellApp::focus_main_window() {
     gtk_window_deiconify(window_);
     gtk_widget_show(GTK_WIDGET(window_));
     gtk_window_present(window_);
-    if (test_hook_) test_hook_->on_focus_main_window();
+    if (observer_) observer_->on_focus_main_window();
 }
 
 void ShellApp::post_to_main(std::function<void()> fn) {

@@ -11,10 +11,9 @@
 #include "lib/app_setup.hpp"
 #include "lib/command_call.hpp"
 #include "shell/app_context.hpp"
+#include "shell/window_observer.hpp"
 
 namespace quorvane::shell {
-
-class TestHook;
 
 class ShellApp final : public lib::AppHandle, public lib::WindowFactory {
 public:
@@ -31,6 +30,9 @@ public:
     // Takes the context, then registers on the session bus under the identifier. A second start
     // hands over to the running instance (which focuses its window) and answers its exit code.
     std::optional<int> build(AppContext context);
+
+    // Lets `observer` watch the window from its creation on (the test build only).
+    void set_observer(std::unique_ptr<WindowObserver> observer) { observer_ = std::move(observer); }
 
     // Runs the event loop; returns when the last window has closed.
     int run();
@@ -70,7 +72,7 @@ private:
     bool setup_done_ = false;
     GtkWindow* window_ = nullptr;
     WebKitWebView* web_view_ = nullptr;
-    std::unique_ptr<TestHook> test_hook_;
+    std::unique_ptr<WindowObserver> observer_;
     struct Press {
         guint button;
         gint x_root, y_root;

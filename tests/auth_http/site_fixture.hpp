@@ -69,17 +69,11 @@ protected:
         if (loopback_listens(443)) GTEST_SKIP() << "something listens on loopback port 443";
         ::setenv("LOCALAPPDATA", appdata.path().c_str(), 1);
         ::setenv("QUORVANE_EXTRA_CA_FILE", (test_ca_dir() / "ca.pem").c_str(), 1);
-        ::setenv("QUORVANE_DOH_RESOLVERS",
-                 fmt::format("https://127.0.0.1:{}/dns-query;https://127.0.0.1:{}/resolve",
-                             cloudflare.port(), google.port())
-                     .c_str(),
-                 1);
         std::filesystem::create_directories(config::launcher_data_dir());
     }
     void TearDown() override {
         ::unsetenv("LOCALAPPDATA");
         ::unsetenv("QUORVANE_EXTRA_CA_FILE");
-        ::unsetenv("QUORVANE_DOH_RESOLVERS");
     }
 
     // Writes config.json with these bases (the first is auth_api_url).
@@ -114,6 +108,8 @@ protected:
         s.connect_timeout = std::chrono::milliseconds(1000);
         s.total_timeout = std::chrono::milliseconds(1500);
         s.doh_timeout = std::chrono::milliseconds(1500);
+        s.doh_resolvers = {fmt::format("https://127.0.0.1:{}/dns-query", cloudflare.port()),
+                           fmt::format("https://127.0.0.1:{}/resolve", google.port())};
         return s;
     }
 

@@ -1,4 +1,5 @@
-// Browser flows against the built page (ui/dist) with a stand-in native side.
+// Browser flows against the browser-test build of the page (ui/e2e-dist, `vite build --mode e2e`)
+// with a stand-in native side.
 // Serves dist on loopback, drives Debian's Chromium, saves screenshots to ui/artifacts/.
 import { chromium } from 'playwright-core';
 import { existsSync, mkdirSync, mkdtempSync, rmSync } from 'node:fs';
@@ -12,12 +13,12 @@ import { flows } from './flows.mjs';
 import { homeFlows } from './home-flows.mjs';
 
 const uiDir = fileURLToPath(new URL('..', import.meta.url));
-const distDir = join(uiDir, 'dist');
+const distDir = join(uiDir, 'e2e-dist');
 const artifacts = join(uiDir, 'artifacts');
 const LOCALES = ['ru', 'en', 'uk'];
 
 if (!existsSync(join(distDir, 'index.html'))) {
-    console.error('ui/dist is missing: run `npm run build` first');
+    console.error('ui/e2e-dist is missing: run `npx vite build --mode e2e` first');
     console.log('e2e: 0 passed, 1 failed');
     process.exit(1);
 }

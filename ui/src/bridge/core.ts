@@ -74,7 +74,7 @@ async function invokeRaw(cmd: string, args: Args): Promise<unknown> {
         if ('error' in parsed) throw typeof parsed.error === 'string' ? parsed.error : String(parsed.error);
         return parsed.ok ?? null;
     }
-    const mock = typeof window === 'undefined' ? undefined : window.__QUORVANE_MOCK__;
+    const mock = __BROWSER_TEST__ && typeof window !== 'undefined' ? window.__QUORVANE_MOCK__ : undefined;
     if (mock) {
         try {
             return await mock.invoke(cmd, args);
@@ -142,7 +142,7 @@ function windowOp(op: WindowOp) {
         return;
     }
     // Outside the shell the window operations are skipped; a test bridge may record them.
-    window.__QUORVANE_MOCK__?.windowOp?.(op);
+    if (__BROWSER_TEST__) window.__QUORVANE_MOCK__?.windowOp?.(op);
 }
 
 export const startDragging = () => windowOp('start_dragging');
