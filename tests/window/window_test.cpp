@@ -4,6 +4,8 @@
 // tests/data/window/page_hook.js.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "launcher_process.hpp"
 #include "support/temp_dir.hpp"
 
@@ -37,14 +39,16 @@ TEST(Window, PageBridgeEventsSecondStartAndScreenshot) {
     // The launcher created its data directory in the temporary folder.
     EXPECT_TRUE(fs::is_directory(data.path() / "Project Quorvane" / "clients"));
 
+    // The event emitted from a worker thread reached the page's sink (beside the boot's own
+    // update check).
     const auto after = first.phase("after-event");
     ASSERT_TRUE(after.is_object()) << after;
     const nlohmann::json expected_event = {
         {"name", "launcher-update-progress"},
         {"toPage", true},
         {"payload", {{"phase", "check"}, {"percent", 42}, {"message", "test hook"}}}};
-    ASSERT_EQ(after["events"].size(), 1u) << after;
-    EXPECT_EQ(after["events"][0], expected_event);
+    const auto& events = after["events"];
+    EXPECT_EQ(std::count(events.begin(), events.end(), expected_event), 1) << after;
 
     screenshot(artifact("window.png"));
 
