@@ -6,8 +6,10 @@
 #include <vector>
 
 #include "discord/presence.hpp"
+#include "launch/argfile.hpp"
 #include "lib/process_modes.hpp"
 #include "lib/startup.hpp"
+#include "platform/temp_dir.hpp"
 #include "shell/app_context.hpp"
 #include "shell/shell_app.hpp"
 #include "update_runner/cleanup.hpp"
@@ -37,6 +39,7 @@ int launcher_entry(int argc, char** argv, shell::EmbeddedFileSet page_files,
 void run(shell::EmbeddedFileSet page_files, ObserverFactory make_observer) {
     const auto data_dir = prepare_data_dir();
     update_runner::cleanup_stale_temp();
+    launch::remove_stale_argfiles(platform::private_temp_dir(data_dir));
     remove_jre_staging(data_dir);
     auto discord_id = configured_discord_id(data_dir);
 

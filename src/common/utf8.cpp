@@ -41,4 +41,29 @@ bool is_valid_utf8(std::string_view bytes) {
     return true;
 }
 
+std::size_t incomplete_utf8_tail(std::string_view bytes) {
+    const auto* p = reinterpret_cast<const unsigned char*>(bytes.data());
+    const std::size_t n = bytes.size();
+    // A lead byte needs at most three continuation bytes, so a cut character starts within the
+    // last three bytes.
+    for (std::size_t back = 1; back <= 3 && back <= n; ++back) {
+        const unsigned char c = p[n - back];
+        if (c >= 0x80 && c <= 0xBF) continue;  // a continuation byte: look further back
+        std::size_t need;
+        unsigned char lo = 0x80, hi = 0xBF;
+        if (c >= 0xC2 && c <= 0xDF)
+            need = 2;
+        else if (c >= 0xE0 && c <= 0xEF)
+            need = 3, lo = c == 0xE0 ? 0xA0 : 0x80, hi = c == 0xED ? 0x9F : 0xBF;
+        else if (c >= 0xF0 && c <= 0xF4)
+            need = 4, lo = c == 0xF0 ? 0x90 : 0x80, hi = c == 0xF4 ? 0x8F : 0xBF;
+        else
+            return 0;
+        if (back >= need) return 0;
+        if (back >= 2 && (p[n - back + 1] < lo || p[n - back + 1] > hi)) return 0;
+        return back;
+    }
+    return 0;
+}
+
 }  // namespace quorvane

@@ -1,22 +1,43 @@
 // The game: deploy, repair, server status, the running game and its log.
+#include "config/data_dir.hpp"
+#include "game_process/game_commands.hpp"
 #include "lib/command_table.hpp"
 
 namespace quorvane::lib {
 
 using namespace params;
-using build_entry::pending_at_once;
+using build_entry::at_once;
 using build_entry::pending_task;
+using build_entry::task;
+
+namespace {
+
+std::filesystem::path data_dir() {
+    config::migrate_legacy_layout();
+    return config::launcher_data_dir();
+}
+
+}  // namespace
 
 void add_game_commands(std::vector<CommandEntry>& t) {
-    t.push_back(pending_at_once("get_game_log_tail", Arg<std::optional<std::uint32_t>>{"lines"}));
-    t.push_back(pending_task("gravit_deploy", App{}, State{}, Presence{},
-                             Arg<std::optional<std::string>>{"profileUuid"},
-                             Arg<std::optional<std::uint32_t>>{"ramMb"},
-                             Arg<std::optional<bool>>{"skipDiskCheck"}));
+    t.push_back(at_once(
+        "get_game_log_tail",
+        [](std::optional<std::uint32_t> lines) {
+            return game_process::get_game_log_tail(data_dir(), lines);
+        },
+        Arg<std::optional<std::uint32_t>>{"lines"}));
+    t.push_back(pending_task(
+        "gravit_deploy", App{}, State{}, Presence{}, Arg<std::optional<std::string>>{"profileUuid"},
+        Arg<std::optional<std::uint32_t>>{"ramMb"}, Arg<std::optional<bool>>{"skipDiskCheck"}));
     t.push_back(pending_task("gravit_repair", App{}, State{},
                              Arg<std::optional<std::string>>{"profileUuid"}));
     t.push_back(pending_task("gravit_get_server_status", State{}));
-    t.push_back(pending_task("gravit_is_game_running", State{}));
+    t.push_back(task(
+        "gravit_is_game_running",
+        [](std::shared_ptr<AppState> s) {
+            return game_process::gravit_is_game_running(data_dir(), s->game_pid);
+        },
+        State{}));
 }
 
 }  // namespace quorvane::lib
