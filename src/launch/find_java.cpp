@@ -9,6 +9,7 @@
 #include "common/utf8.hpp"
 #include "launch/launch_messages.hpp"
 #include "platform/game_platform.hpp"
+#include "platform/java_runtime_platform.hpp"
 #include "platform/spawn.hpp"
 
 namespace quorvane::launch {
@@ -23,7 +24,7 @@ bool has_entry(const fs::path& p) {
 }
 
 fs::path java_in(const fs::path& home) {
-    return home / "bin" / platform::java_executable_name;
+    return home / "bin" / platform::runtime_java_name;
 }
 
 // "1.8.0_392" -> 8, "17.0.9" -> 17, "21" -> 21, "23-ea" -> 23.

@@ -1,6 +1,7 @@
 #pragma once
-// Platform names around the game's start: the Java executable, where installed runtimes live,
-// the native-library folder, the class-path separator and the client's start script.
+// Platform names around the game's start: where installed Java runtimes live, the
+// native-library folder, the class-path separator and the client's start script. (The Java
+// executable's name is the runtime install's, in java_runtime_platform.hpp.)
 #include <array>
 #include <filesystem>
 #include <string>
@@ -10,12 +11,10 @@
 namespace quorvane::platform {
 
 #if defined(_WIN32)
-inline constexpr std::string_view java_executable_name = "java.exe";
 inline constexpr char path_list_separator = ';';
 inline constexpr std::array<std::string_view, 3> natives_subdir = {"natives", "mustdie", "x86-64"};
 inline constexpr std::array<std::string_view, 2> start_script_names = {"launch.bat", "launch.sh"};
 #else
-inline constexpr std::string_view java_executable_name = "java";
 inline constexpr char path_list_separator = ':';
 #if defined(__aarch64__)
 inline constexpr std::array<std::string_view, 3> natives_subdir = {"natives", "linux", "arm64"};
