@@ -90,13 +90,16 @@ public final class StandInGame {
         return steps;
     }
 
+    // Written beside the target and renamed, so a reader never sees half a list.
     private static void writeList(Path file, List<String> items) throws IOException {
-        try (OutputStream out = Files.newOutputStream(file)) {
+        Path part = file.resolveSibling(file.getFileName() + ".part");
+        try (OutputStream out = Files.newOutputStream(part)) {
             for (String item : items) {
                 out.write(item.getBytes(StandardCharsets.UTF_8));
                 out.write(0);
             }
         }
+        Files.move(part, file, StandardCopyOption.ATOMIC_MOVE, StandardCopyOption.REPLACE_EXISTING);
     }
 
     private static void append(Path log, byte[] bytes) throws IOException {
