@@ -12,6 +12,8 @@ set(QUORVANE_BEARER_TOKEN_DEFAULT
     "4f1c2b9e7a3d5c8f0e6b1a2d4c7f9e3b5a8d0c2e4f6a1b3d5c7e9f0a2b4c6d8e"
     CACHE STRING "Default LaunchServer bearer token (64 lower-case hex digits)")
 set(QUORVANE_DISCORD_APP_ID "1000000000000000001" CACHE STRING "Discord application id (19 digits)")
+set(QUORVANE_DISCORD_INVITE_URL "https://quorvane.localhost/discord"
+    CACHE STRING "Invitation address of the project's Discord server (the presence's second button)")
 set(QUORVANE_DOH_RESOLVERS "https://127.0.0.1:18053/dns-query;https://127.0.0.1:18054/resolve"
     CACHE STRING "DNS-over-HTTPS resolver URLs, in the order they are tried (;-separated)")
 set(QUORVANE_ADOPTIUM_BASE "https://adoptium.quorvane.localhost" CACHE STRING "Adoptium API base")

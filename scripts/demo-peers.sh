@@ -1,4 +1,5 @@
-# Sourced by scripts/run.sh: starts the stand-in LaunchServer and site API on fixed loopback
+# Sourced by scripts/run.sh: starts the stand-in LaunchServer, site API and game server (the
+# server list ping) on fixed loopback
 # ports, points a demo data directory at them, and prints the demo account. The stand-ins read
 # their stdin from a pipe whose writing end the launcher inherits, so they stop when the
 # launcher exits. Nothing of the user's own launcher data is touched: LOCALAPPDATA is a folder
@@ -6,6 +7,7 @@
 demo_root="$(pwd)/build/demo"
 demo_ls_port=47520
 demo_site_port=47521
+demo_game_port=47522
 mkdir -p "$demo_root"
 
 bash scripts/make-test-ca.sh build/test-ca
@@ -18,6 +20,7 @@ mkdir -p "$demo_data"
 # The demo's own settings are kept between runs; only the server addresses are set each time.
 DEMO_CONFIG="$demo_data/config.json" DEMO_LS="wss://127.0.0.1:$demo_ls_port/api" \
 DEMO_HTTP="https://127.0.0.1:$demo_ls_port" DEMO_SITE="https://quorvane.localhost:$demo_site_port" \
+DEMO_GAME_PORT="$demo_game_port" \
 node -e '
   const fs = require("fs");
   const file = process.env.DEMO_CONFIG;
@@ -30,6 +33,8 @@ node -e '
     auth_api_url: process.env.DEMO_SITE,
     auth_api_fallback_urls: [],
     gravit_bearer_token: "",
+    game_server_host: "127.0.0.1",
+    game_server_port: Number(process.env.DEMO_GAME_PORT),
   });
   fs.writeFileSync(file, JSON.stringify(config, null, 2));
 '
@@ -42,10 +47,12 @@ node peers/launchserver/server.mjs --port=$demo_ls_port --demo < "$demo_fifo" \
   > /dev/null 2> "$demo_root/launchserver.log" &
 node peers/site-api/server.mjs --port=$demo_site_port < "$demo_fifo" \
   > /dev/null 2> "$demo_root/site-api.log" &
+node peers/minecraft/server.mjs --port=$demo_game_port < "$demo_fifo" \
+  > /dev/null 2> "$demo_root/game-server.log" &
 exec 3> "$demo_fifo"
 rm -f "$demo_fifo"
 
-for port in $demo_ls_port $demo_site_port; do
+for port in $demo_ls_port $demo_site_port $demo_game_port; do
   for _ in $(seq 100); do
     (exec 9<>"/dev/tcp/127.0.0.1/$port") 2>/dev/null && break
     sleep 0.1
@@ -54,7 +61,8 @@ done
 
 cat <<BANNER
 
-  Stand-in servers are up on 127.0.0.1 (LaunchServer :$demo_ls_port, site API :$demo_site_port).
+  Stand-in servers are up on 127.0.0.1 (LaunchServer :$demo_ls_port, site API :$demo_site_port,
+  game server :$demo_game_port).
   Sign in with the demo account:   login  demo    password  demo
   Demo data folder: $demo_data
 

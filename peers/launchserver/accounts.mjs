@@ -13,7 +13,8 @@ export const DEMO_PROFILES = [
     assetIndex: '5',
     recommendJavaVersion: 17,
     mainClass: 'net.minecraft.client.main.Main',
-    servers: [{ name: 'Quorvane', host: '127.0.0.1', port: 25565 }],
+    // The demo's stand-in game server (scripts/demo-peers.sh) answers the server list ping here.
+    servers: [{ name: 'Quorvane', host: '127.0.0.1', port: 47522 }],
   },
 ];
 

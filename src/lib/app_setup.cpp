@@ -1,6 +1,7 @@
 #include "lib/app_setup.hpp"
 
 #include "discord/presence.hpp"
+#include "discord/presence_loop.hpp"
 #include "gravit/session/refresh_loop.hpp"
 #include "update_runner/shortcuts.hpp"
 

@@ -1,6 +1,7 @@
 // The game: deploy, repair, server status, the running game and its log.
 #include "config/data_dir.hpp"
 #include "game_process/game_commands.hpp"
+#include "gravit/servers/server_status.hpp"
 #include "lib/command_table.hpp"
 
 namespace quorvane::lib {
@@ -31,7 +32,10 @@ void add_game_commands(std::vector<CommandEntry>& t) {
         Arg<std::optional<std::uint32_t>>{"ramMb"}, Arg<std::optional<bool>>{"skipDiskCheck"}));
     t.push_back(pending_task("gravit_repair", App{}, State{},
                              Arg<std::optional<std::string>>{"profileUuid"}));
-    t.push_back(pending_task("gravit_get_server_status", State{}));
+    t.push_back(task(
+        "gravit_get_server_status",
+        [](std::shared_ptr<AppState> s) { return gravit::gravit_get_server_status(s->gravit); },
+        State{}));
     t.push_back(task(
         "gravit_is_game_running",
         [](std::shared_ptr<AppState> s) {

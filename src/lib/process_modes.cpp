@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <string_view>
 
+#include "discord/presence_watch.hpp"
 #include "update_runner/update_helper.hpp"
 
 namespace quorvane::lib {
@@ -29,11 +30,10 @@ bool run_update_helper(const std::vector<std::string>& args) {
     return update_runner::run_update_helper(args);
 }
 
-// The presence watch is not part of this build yet: a process started in that mode ends at
-// once, as a mode that cannot do its work would.
 bool run_presence_watch(const std::vector<std::string>& args) {
-    if (!selects_presence_watch(args)) return false;
-    std::fputs("[discord-rpc] the presence-watch mode is not available in this build\n", stderr);
+    auto chosen = selects_presence_watch(args);
+    if (!chosen) return false;
+    discord::run_presence_watch(chosen->pid, chosen->details.value_or(""));
     return true;
 }
 

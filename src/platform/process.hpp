@@ -3,6 +3,10 @@
 #include <cstdint>
 #include <filesystem>
 #include <optional>
+#include <string>
+#include <vector>
+
+#include "common/result.hpp"
 
 namespace quorvane::platform {
 
@@ -14,5 +18,12 @@ bool process_is_java(std::uint32_t pid);
 std::uint32_t current_pid();
 // The running program file, canonical; empty when it cannot be determined.
 std::optional<std::filesystem::path> current_exe_path();
+
+// Starts `program` with `args` (after the program path) in a session of its own, so detached
+// that it is never this process's child and leaves no zombie behind; standard input and output
+// go to the null device, the working folder and the environment are inherited. Answers the new
+// process's id, or the system's error text.
+Result<std::uint32_t, std::string> spawn_detached(const std::filesystem::path& program,
+                                                  const std::vector<std::string>& args);
 
 }  // namespace quorvane::platform

@@ -28,6 +28,12 @@ public:
     bool devtools_fail = false;
 };
 
+// The presence logs from its creation on, so the data directory is chosen first.
+std::shared_ptr<discord::DiscordPresence> presence_in(const test::TempDir& dir) {
+    ::setenv("LOCALAPPDATA", dir.path().c_str(), 1);
+    return discord::create_discord_presence(std::nullopt);
+}
+
 class DispatchTest : public ::testing::Test {
 protected:
     void SetUp() override { ::setenv("LOCALAPPDATA", dir.path().c_str(), 1); }
@@ -51,7 +57,7 @@ protected:
     test::TempDir dir;
     RecordingApp app;
     runtime::Runtime rt{2};
-    CommandEnv env{app, std::make_shared<AppState>(), discord::create_discord_presence(std::nullopt), rt};
+    CommandEnv env{app, std::make_shared<AppState>(), presence_in(dir), rt};
 };
 
 TEST(CommandTable, HoldsTheFiftyEightNamesWithTheirRunModes) {

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "lib/process_modes.hpp"
+#include "support/temp_dir.hpp"
 
 namespace quorvane::lib {
 namespace {
@@ -37,7 +38,10 @@ TEST(ProcessModes, PresenceWatchTakesTheLastPidAndDetails) {
     auto bare = selects_presence_watch({"launcher", "--discord-presence"});
     ASSERT_TRUE(bare);
     EXPECT_FALSE(bare->pid);
+    test::TempDir data;
+    ::setenv("LOCALAPPDATA", data.path().c_str(), 1);
     EXPECT_TRUE(run_presence_watch({"launcher", "--discord-presence"}));
+    ::unsetenv("LOCALAPPDATA");
     EXPECT_FALSE(run_update_helper({"launcher"}));
 }
 

@@ -137,6 +137,8 @@ TEST(TempDir, IsPrivate) {
 }
 
 TEST(Presence, KindsDetailsAndIds) {
+    test::TempDir data;
+    ::setenv("LOCALAPPDATA", data.path().c_str(), 1);
     ::unsetenv("QUORVANE_DISCORD_CLIENT_ID");
     EXPECT_EQ(discord::create_discord_presence(std::string(" 123 "))->snapshot().client_id, "123");
     EXPECT_NE(discord::create_discord_presence(std::string("   "))->snapshot().client_id, "");

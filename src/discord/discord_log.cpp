@@ -1,0 +1,44 @@
+#include "discord/discord_log.hpp"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <mutex>
+
+#include <fmt/format.h>
+
+#include "config/data_dir.hpp"
+#include "shared/user_session.hpp"
+
+namespace quorvane::discord {
+
+namespace {
+
+// Lines of one process keep their order across the threads that log.
+std::mutex log_order;
+
+void append_line(const std::filesystem::path& file, const std::string& line) {
+    const int fd = ::open(file.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0644);
+    if (fd < 0) return;
+    (void)!::write(fd, line.data(), line.size());
+    ::close(fd);
+}
+
+}  // namespace
+
+void discord_log(std::string_view message) {
+    config::migrate_legacy_layout();
+    const auto dir = config::launcher_data_dir();
+    std::error_code ignored;
+    std::filesystem::create_directories(dir, ignored);
+    const auto now = unix_now();
+    const auto line = fmt::format("{}\t{}\n", now > 0 ? now : 0, message);
+    const auto echo = fmt::format("[discord-rpc] {}\n", message);
+    std::lock_guard lock(log_order);
+    append_line(dir / discord_log_name, line);
+    std::fputs(echo.c_str(), stderr);
+}
+
+}  // namespace quorvane::discord

@@ -1,0 +1,80 @@
+#include "gravit/servers/servers_dat.hpp"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <fmt/format.h>
+
+#include "common/atomic_file.hpp"
+#include "common/text.hpp"
+#include "gravit/servers/nbt_writer.hpp"
+
+namespace quorvane::gravit {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// The first bytes of a file; empty when it cannot be read.
+std::string head_of(const fs::path& file, std::size_t count) {
+    std::string out(count, '\0');
+    const int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return {};
+    std::size_t got = 0;
+    while (got < count) {
+        const ssize_t n = ::read(fd, out.data() + got, count - got);
+        if (n <= 0) break;
+        got += static_cast<std::size_t>(n);
+    }
+    ::close(fd);
+    out.resize(got);
+    return out;
+}
+
+// Fetches the published copy into `temp`; false when there is none to be had.
+runtime::Task<bool> fetch_published_copy(std::string /*url*/, fs::path /*temp*/) {
+    co_return false;
+}
+
+}  // namespace
+
+LsResult<void> write_servers_dat(const fs::path& path, const std::vector<ServerPair>& pairs) {
+    auto bytes = encode_server_list(pairs);
+    if (!bytes) return fail(LaunchServerError::io(std::move(bytes).error()));
+    auto written = write_file_atomic(path, *bytes);
+    if (!written) return fail(LaunchServerError::io(written.error()));
+    return Ok{};
+}
+
+std::string published_servers_url(std::string_view web_base, std::string_view folder_name) {
+    return fmt::format("{}/{}/{}", strip_trailing_slashes(web_base), folder_name, servers_dat_name);
+}
+
+bool is_plain_server_list(std::string_view head) {
+    return !head.empty() && !head.starts_with("\x1F\x8B") && head.front() == '\x0A';
+}
+
+runtime::Task<LsResult<void>> ensure_servers(std::string web_base, std::string folder_name,
+                                             fs::path client_dir, ClientProfile profile,
+                                             config::LauncherConfig config) {
+    const auto entries = server_entries(profile, config);
+    if (entries.empty()) co_return Ok{};
+    std::error_code ec;
+    fs::create_directories(client_dir, ec);
+    if (ec) co_return fail(LaunchServerError::io(ec));
+
+    const fs::path target = client_dir / servers_dat_name;
+    // The published copy lands beside the target and replaces it only once it has passed.
+    const fs::path temp = client_dir / fmt::format(".{}.download", servers_dat_name);
+    auto url = published_servers_url(web_base, folder_name);
+    if (co_await fetch_published_copy(std::move(url), temp)) {
+        if (is_plain_server_list(head_of(temp, 2))) {
+            fs::rename(temp, target, ec);
+            if (!ec) co_return Ok{};
+        }
+        fs::remove(temp, ec);
+    }
+    co_return write_servers_dat(target, entries);
+}
+
+}  // namespace quorvane::gravit

@@ -1,0 +1,36 @@
+#pragma once
+// The client folder's `servers.dat`: the published copy when it is a plain server list, else
+// the launcher's own list from the profile.
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "config/launcher_config.hpp"
+#include "gravit/profile/client_profile.hpp"
+#include "gravit/servers/server_entries.hpp"
+#include "runtime/runtime.hpp"
+#include "shared/launch_server_error.hpp"
+
+namespace quorvane::gravit {
+
+inline constexpr std::string_view servers_dat_name = "servers.dat";
+
+// Replaces the file whole (written beside it, then renamed), so the game never finds half a
+// list. A name or address too long for the format is refused.
+LsResult<void> write_servers_dat(const std::filesystem::path& path,
+                                 const std::vector<ServerPair>& pairs);
+
+// "<web base without trailing '/'>/<folder name>/servers.dat"; the folder name as it is.
+std::string published_servers_url(std::string_view web_base, std::string_view folder_name);
+
+// True for a file that starts as an uncompressed NBT compound (first byte 0x0A); an empty,
+// gzip-compressed or other file is not taken.
+bool is_plain_server_list(std::string_view head);
+
+// A deploy step: nothing at all when the profile names no server; otherwise the published copy
+// when it passes `is_plain_server_list`, else the launcher's own list.
+runtime::Task<LsResult<void>> ensure_servers(std::string web_base, std::string folder_name,
+                                             std::filesystem::path client_dir,
+                                             ClientProfile profile, config::LauncherConfig config);
+
+}  // namespace quorvane::gravit
