@@ -1,28 +1,18 @@
 #include "auth_http/http_exchange.hpp"
 
 #include <cerrno>
-#include <fstream>
-#include <mutex>
-#include <sstream>
 
 #include <curl/curl.h>
 #include <fmt/format.h>
-#include <openssl/pem.h>
-#include <openssl/ssl.h>
-#include <openssl/x509.h>
 
 #include "runtime/runtime.hpp"
 #include "common/text.hpp"
-#include "net/trust.hpp"
+#include "net/curl_setup.hpp"
+#include "net/url.hpp"
 
 namespace quorvane::auth_http {
 
 namespace {
-
-void global_init_once() {
-    static std::once_flag once;
-    std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
-}
 
 struct EasyDeleter {
     void operator()(CURL* h) const { curl_easy_cleanup(h); }
@@ -30,30 +20,6 @@ struct EasyDeleter {
 struct SlistDeleter {
     void operator()(curl_slist* l) const { curl_slist_free_all(l); }
 };
-
-// Calls `fn` with each certificate of a PEM text; returns how many there were.
-template <class F>
-int for_each_certificate(const std::string& pem, F fn) {
-    BIO* bio = BIO_new_mem_buf(pem.data(), static_cast<int>(pem.size()));
-    if (bio == nullptr) return 0;
-    int count = 0;
-    while (X509* cert = PEM_read_bio_X509(bio, nullptr, nullptr, nullptr)) {
-        fn(cert);
-        X509_free(cert);
-        ++count;
-    }
-    BIO_free(bio);
-    return count;
-}
-
-// Adds the extra authorities to the store curl has already filled from the system's, so they
-// are trusted besides the system store, never instead of it.
-CURLcode add_extra_authorities(CURL*, void* ssl_ctx, void* user) {
-    const auto* pem = static_cast<const std::string*>(user);
-    X509_STORE* store = SSL_CTX_get_cert_store(static_cast<SSL_CTX*>(ssl_ctx));
-    for_each_certificate(*pem, [&](X509* cert) { X509_STORE_add_cert(store, cert); });
-    return CURLE_OK;
-}
 
 bool has_line_break_or_nul(std::string_view text) {
     return text.find_first_of(std::string_view("\r\n\0", 3)) != std::string_view::npos;
@@ -139,19 +105,10 @@ std::string pin_entry(const Pin& pin) {
 }  // namespace
 
 Result<HttpClient, std::string> HttpClient::build(ClientOptions options) {
-    global_init_once();
-    auto pem = std::make_shared<std::string>();
-    if (auto path = net::extra_ca_file()) {
-        std::ifstream in(*path, std::ios::binary);
-        if (!in) return fail(fmt::format("cannot read the extra CA file {}", *path));
-        std::ostringstream text;
-        text << in.rdbuf();
-        *pem = text.str();
-        if (for_each_certificate(*pem, [](X509*) {}) == 0) {
-            return fail(fmt::format("no certificate in the extra CA file {}", *path));
-        }
-    }
-    return HttpClient(std::move(options), std::move(pem));
+    net::init_curl_once();
+    auto pem = net::load_extra_authorities();
+    if (!pem) return fail(std::move(pem).error());
+    return HttpClient(std::move(options), std::move(*pem));
 }
 
 std::string_view transport_error_kind(const TransportFailure& f) {
@@ -201,7 +158,7 @@ ExchangeResult perform_exchange(const HttpClient& client, const HttpRequest& req
                                          .request_invalid = true});
         }
     }
-    global_init_once();
+    net::init_curl_once();
     std::unique_ptr<CURL, EasyDeleter> easy(curl_easy_init());
     if (!easy) return fail(TransportFailure{.curl_code = CURLE_FAILED_INIT, .message = "curl init"});
     CURL* h = easy.get();
@@ -226,12 +183,7 @@ ExchangeResult perform_exchange(const HttpClient& client, const HttpRequest& req
         curl_easy_setopt(h, CURLOPT_CONNECTTIMEOUT_MS,
                          static_cast<long>(opts.connect_timeout->count()));
     }
-    curl_easy_setopt(h, CURLOPT_SSL_VERIFYPEER, 1L);
-    curl_easy_setopt(h, CURLOPT_SSL_VERIFYHOST, 2L);
-    if (!client.extra_ca_pem().empty()) {
-        curl_easy_setopt(h, CURLOPT_SSL_CTX_FUNCTION, &add_extra_authorities);
-        curl_easy_setopt(h, CURLOPT_SSL_CTX_DATA, &client.extra_ca_pem());
-    }
+    net::apply_curl_trust(h, client.extra_ca_pem());
     std::unique_ptr<curl_slist, SlistDeleter> connect_to;
     if (opts.pin) {
         connect_to.reset(curl_slist_append(nullptr, pin_entry(*opts.pin).c_str()));
@@ -313,20 +265,6 @@ runtime::Task<ExchangeResult> send(asio::thread_pool& pool, const HttpClient& cl
     co_return std::move(*outcome);
 }
 
-std::string url_encode(std::string_view value) {
-    static constexpr char hex[] = "0123456789ABCDEF";
-    std::string out;
-    for (unsigned char c : value) {
-        if ((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') ||
-            c == '-' || c == '.' || c == '_' || c == '~') {
-            out.push_back(static_cast<char>(c));
-        } else {
-            out.push_back('%');
-            out.push_back(hex[c >> 4]);
-            out.push_back(hex[c & 0xF]);
-        }
-    }
-    return out;
-}
+std::string url_encode(std::string_view value) { return net::percent_encode(value); }
 
 }  // namespace quorvane::auth_http

@@ -17,6 +17,10 @@ struct UrlParts {
     std::optional<std::string> query;
 };
 
+// Percent-encodes every byte except A-Z, a-z, 0-9, "-", ".", "_" and "~" (as %XX, upper-case
+// hex): a query value, or one segment of a path.
+std::string percent_encode(std::string_view text);
+
 // Parses an absolute URL of any scheme; the error is the parser's own text.
 Result<UrlParts, std::string> parse_url(std::string_view url);
 

@@ -1,8 +1,6 @@
 #pragma once
-// The stand-in LaunchServer (peers/launchserver) for one test, with its control channel made
-// synchronous (each command waits for the peer's acknowledgement) and its records read by kind.
+// The stand-in LaunchServer (peers/launchserver) for one test.
 #include <chrono>
-#include <deque>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -10,11 +8,11 @@
 #include <nlohmann/json.hpp>
 
 #include "runtime/runtime.hpp"
-#include "support/peer_process.hpp"
+#include "support/controlled_peer.hpp"
 
 namespace quorvane::test {
 
-class LaunchServerPeer {
+class LaunchServerPeer : public ControlledPeer {
 public:
     // Starts the peer and trusts the test CA through QUORVANE_EXTRA_CA_FILE.
     LaunchServerPeer();
@@ -23,19 +21,6 @@ public:
     std::string url(std::string_view host = "127.0.0.1", std::string_view path = "/api") const;
     // A port that accepts TCP and never answers.
     std::string silent_url() const;
-
-    // Sends a control command and waits until the peer has applied it.
-    void control(nlohmann::json command);
-    // The next record {"event": kind, ...}; records of other kinds are kept for later calls.
-    nlohmann::json next(std::string_view kind,
-                        std::chrono::milliseconds limit = std::chrono::seconds(10));
-    // Whether a record of that kind arrives within `limit`.
-    bool any(std::string_view kind, std::chrono::milliseconds limit);
-
-private:
-    PeerProcess process_;
-    std::deque<nlohmann::json> backlog_;
-    int acks_ = 0;
 };
 
 // A loopback URL where nothing listens.

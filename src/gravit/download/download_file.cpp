@@ -1,0 +1,239 @@
+#include "gravit/download/download_file.hpp"
+
+#include <fstream>
+
+#include <fmt/format.h>
+
+#include "common/digest.hpp"
+#include "common/staged_file.hpp"
+#include "gravit/download/http_get.hpp"
+
+namespace quorvane::gravit {
+
+namespace {
+
+constexpr int max_attempts = 4;
+
+std::string_view reason_phrase(std::uint16_t status) {
+    switch (status) {
+        case 100:
+            return "Continue";
+        case 101:
+            return "Switching Protocols";
+        case 200:
+            return "OK";
+        case 201:
+            return "Created";
+        case 202:
+            return "Accepted";
+        case 203:
+            return "Non Authoritative Information";
+        case 204:
+            return "No Content";
+        case 205:
+            return "Reset Content";
+        case 206:
+            return "Partial Content";
+        case 300:
+            return "Multiple Choices";
+        case 301:
+            return "Moved Permanently";
+        case 302:
+            return "Found";
+        case 303:
+            return "See Other";
+        case 304:
+            return "Not Modified";
+        case 307:
+            return "Temporary Redirect";
+        case 308:
+            return "Permanent Redirect";
+        case 400:
+            return "Bad Request";
+        case 401:
+            return "Unauthorized";
+        case 402:
+            return "Payment Required";
+        case 403:
+            return "Forbidden";
+        case 404:
+            return "Not Found";
+        case 405:
+            return "Method Not Allowed";
+        case 406:
+            return "Not Acceptable";
+        case 407:
+            return "Proxy Authentication Required";
+        case 408:
+            return "Request Timeout";
+        case 409:
+            return "Conflict";
+        case 410:
+            return "Gone";
+        case 411:
+            return "Length Required";
+        case 412:
+            return "Precondition Failed";
+        case 413:
+            return "Payload Too Large";
+        case 414:
+            return "URI Too Long";
+        case 415:
+            return "Unsupported Media Type";
+        case 416:
+            return "Range Not Satisfiable";
+        case 417:
+            return "Expectation Failed";
+        case 418:
+            return "I'm a teapot";
+        case 421:
+            return "Misdirected Request";
+        case 422:
+            return "Unprocessable Entity";
+        case 423:
+            return "Locked";
+        case 424:
+            return "Failed Dependency";
+        case 426:
+            return "Upgrade Required";
+        case 428:
+            return "Precondition Required";
+        case 429:
+            return "Too Many Requests";
+        case 431:
+            return "Request Header Fields Too Large";
+        case 451:
+            return "Unavailable For Legal Reasons";
+        case 500:
+            return "Internal Server Error";
+        case 501:
+            return "Not Implemented";
+        case 502:
+            return "Bad Gateway";
+        case 503:
+            return "Service Unavailable";
+        case 504:
+            return "Gateway Timeout";
+        case 505:
+            return "HTTP Version Not Supported";
+        case 506:
+            return "Variant Also Negotiates";
+        case 507:
+            return "Insufficient Storage";
+        case 508:
+            return "Loop Detected";
+        case 510:
+            return "Not Extended";
+        case 511:
+            return "Network Authentication Required";
+        default:
+            return {};
+    }
+}
+
+bool retried(const LaunchServerError& error) {
+    using K = LaunchServerError::Kind;
+    return error.kind() == K::Http || error.kind() == K::HashMismatch || error.kind() == K::Io;
+}
+
+// One attempt: request, stream into a staged file while hashing, verify, rename into place.
+runtime::Task<LsResult<void>> attempt(const DownloadClient& client, const std::string& url,
+                                      const std::filesystem::path& destination,
+                                      std::uint64_t expected_size, const std::string* sha1,
+                                      const DownloadProgressFn& progress,
+                                      const DownloadChecks& checks) {
+    auto executor = co_await runtime::asio::this_coro::executor;
+    HttpGet get(executor, client, url);
+    auto head = co_await get.head();
+    if (!head) co_return fail(std::move(head).error());
+    if (head->status < 200 || head->status > 299) {
+        co_return fail(LaunchServerError::http(
+            fmt::format("HTTP {} for {}", status_with_reason(head->status), url)));
+    }
+    std::uint64_t length_hint = head->content_length.value_or(expected_size);
+    if (checks.max_bytes && head->content_length && *head->content_length > *checks.max_bytes) {
+        co_return fail(body_too_large(*checks.max_bytes));
+    }
+
+    auto staged = StagedFile::create(destination);
+    if (!staged) co_return fail(LaunchServerError::io(staged.error()));
+    Digest hasher(DigestKind::Sha1);
+    std::uint64_t count = 0;
+    auto start = std::chrono::steady_clock::now();
+    for (;;) {
+        auto pieces = co_await get.next_pieces();
+        if (!pieces) co_return fail(std::move(pieces).error());
+        if (pieces->empty()) break;
+        for (const auto& piece : *pieces) {
+            if (checks.max_bytes && piece.size() > *checks.max_bytes - count) {
+                co_return fail(body_too_large(*checks.max_bytes));
+            }
+            hasher.update(piece);
+            if (auto written = staged->write(piece); !written) {
+                co_return fail(LaunchServerError::io(written.error()));
+            }
+            count += piece.size();
+            if (progress) progress(count, length_hint, transfer_speed(count, start));
+        }
+    }
+    if (auto closed = staged->close(); !closed)
+        co_return fail(LaunchServerError::io(closed.error()));
+
+    if (sha1 != nullptr) {
+        if (hasher.finish() != *sha1) {
+            co_return fail(LaunchServerError::hash_mismatch(destination.string()));
+        }
+    } else if (expected_size != 0 && count != expected_size) {
+        co_return fail(
+            LaunchServerError::http(fmt::format("size mismatch for {} (got {}, expected {})",
+                                                destination.string(), count, expected_size)));
+    }
+    if (checks.validate) {
+        auto valid = checks.validate(staged->temp_path());
+        if (!valid) co_return fail(std::move(valid).error());
+    }
+    if (auto committed = staged->commit(); !committed) {
+        co_return fail(LaunchServerError::io(committed.error()));
+    }
+    co_return Ok{};
+}
+
+}  // namespace
+
+std::string status_with_reason(std::uint16_t status) {
+    auto reason = reason_phrase(status);
+    if (reason.empty()) return std::to_string(status);
+    return fmt::format("{} {}", status, reason);
+}
+
+runtime::Task<LsResult<void>> download_file(DownloadClientPtr client, std::string url,
+                                            std::filesystem::path destination,
+                                            std::uint64_t expected_size,
+                                            std::optional<std::string> digest,
+                                            DownloadProgressFn progress, DownloadChecks checks) {
+    if (destination.has_parent_path()) {
+        std::error_code ec;
+        std::filesystem::create_directories(destination.parent_path(), ec);
+        if (ec) co_return fail(LaunchServerError::io(ec));
+    }
+    const std::string* sha1 = digest && digest->size() == 20 ? &*digest : nullptr;
+    for (int n = 1;; ++n) {
+        auto result =
+            co_await attempt(*client, url, destination, expected_size, sha1, progress, checks);
+        if (result) co_return Ok{};
+        if (n >= max_attempts || !retried(result.error())) co_return result;
+        co_await runtime::sleep_for(std::chrono::milliseconds(500 * n));
+    }
+}
+
+LsResult<void> require_zip_signature(const std::filesystem::path& staged) {
+    std::ifstream in(staged, std::ios::binary);
+    char magic[2] = {};
+    if (!in.read(magic, 2) || magic[0] != 'P' || magic[1] != 'K') {
+        return fail(
+            LaunchServerError::http("not a zip archive: the body does not start with \"PK\""));
+    }
+    return Ok{};
+}
+
+}  // namespace quorvane::gravit
