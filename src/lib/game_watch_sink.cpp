@@ -1,5 +1,7 @@
 #include "lib/game_watch_sink.hpp"
 
+#include "discord/presence_watch.hpp"
+
 namespace quorvane::lib {
 
 namespace {
@@ -20,9 +22,12 @@ public:
     }
     void game_stopped() override { emit_event(app_, Event::GameStopped); }
 
+    // A detached watch keeps "in game" for this game also after the window has closed.
     void presence_in_game(std::uint32_t pid, const std::string& details) override {
-        if (presence_)
+        discord::spawn_presence_watch(pid, details);
+        if (presence_) {
             discord::set_presence_kind(*presence_, discord::PresenceKind::InGame, details, pid);
+        }
     }
     void presence_in_launcher() override {
         if (presence_) {
