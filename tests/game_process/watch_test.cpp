@@ -24,7 +24,8 @@ using namespace std::chrono_literals;
 using game_process::GameConnectError;
 using game_process::GameCrashed;
 
-constexpr auto patience = std::chrono::seconds(60);
+// Every wait is for an event or a file, never for a time; this only bounds a stuck run.
+constexpr auto patience = std::chrono::seconds(180);
 
 class RecordingSink final : public game_process::GameWatchSink {
 public:
@@ -95,19 +96,27 @@ struct WatchCase {
     std::string tail_expectation;  // the crash or connect-error tail ends with this
     std::string wait_in_log;       // the signal waits until the log holds this
     std::string release_on;        // once this event is out, the test writes the file "seen"
+    // Once the log holds this and the watch has begun a tick since, the test writes the file
+    // "scanned": the game ends only after the watch has read those lines.
+    std::string scanned_after = {};
 };
 
-bool wait_log_holds(const fs::path& client_dir, std::string_view text) {
+template <typename Pred>
+bool wait_until(Pred pred) {
     const auto deadline = std::chrono::steady_clock::now() + patience;
     while (std::chrono::steady_clock::now() < deadline) {
-        std::error_code ec;
-        if (fs::exists(client_dir / "logs" / "latest.log", ec) &&
-            test::read_file(client_dir / "logs" / "latest.log").find(text) != std::string::npos) {
-            return true;
-        }
+        if (pred()) return true;
         std::this_thread::sleep_for(20ms);
     }
     return false;
+}
+
+bool wait_log_holds(const fs::path& client_dir, std::string_view text) {
+    return wait_until([&] {
+        std::error_code ec;
+        return fs::exists(client_dir / "logs" / "latest.log", ec) &&
+               test::read_file(client_dir / "logs" / "latest.log").find(text) != std::string::npos;
+    });
 }
 
 std::vector<std::string> numbered_lines(int from, int to) {
@@ -157,7 +166,7 @@ std::vector<WatchCase> cases() {
         {"a throttled join is reported once",
          {"log [Render thread/WARN]: Connection Throttled! Please wait before reconnecting.",
           "wait-for seen", "log connection throttled again", "log Failed to log in: 405",
-          "sleep 700", "exit 0"},
+          "wait-for scanned", "exit 0"},
          {},
          0,
          false,
@@ -165,33 +174,50 @@ std::vector<WatchCase> cases() {
          {},
          "Connection Throttled! Please wait before reconnecting.",
          "",
-         "game-connect-error"},
+         "game-connect-error",
+         "Failed to log in: 405"},
         {"405 with a failed log-in",
-         {"log Failed to log in: HTTP 405", "sleep 700", "exit 0"},
+         {"log Failed to log in: HTTP 405", "wait-for seen", "exit 0"},
          {},
          0,
          false,
-         {"game-connect-error:http 405 method not allowed"}},
+         {"game-connect-error:http 405 method not allowed"},
+         {},
+         "Failed to log in: HTTP 405",
+         "",
+         "game-connect-error"},
         {"the previous game's lines are never scanned (appended log)",
-         {"keep-log", "log all fine", "sleep 700", "exit 0"},
+         {"keep-log", "log all fine", "wait-for scanned", "exit 0"},
          "Connection throttled\n",
          0,
          false,
-         {}},
+         {},
+         {},
+         "",
+         "",
+         "",
+         "all fine"},
         {"the previous game's lines are never scanned (new log)",
-         {"log all fine", "sleep 700", "exit 0"},
+         {"log all fine", "wait-for scanned", "exit 0"},
          "Session not found\n",
          0,
          false,
-         {}},
+         {},
+         {},
+         "",
+         "",
+         "",
+         "all fine"},
         {"invalid UTF-8 does not stall the scan",
-         {"log-hex c328ff0a", "log Session not found", "sleep 700", "exit 0"},
+         {"log-hex c328ff0a", "log Session not found", "wait-for seen", "exit 0"},
          {},
          0,
          false,
          {"game-connect-error:session not found"},
          {},
-         "\xEF\xBF\xBD(\xEF\xBF\xBD\nSession not found"},
+         "\xEF\xBF\xBD(\xEF\xBF\xBD\nSession not found",
+         "",
+         "game-connect-error"},
     };
 }
 
@@ -217,6 +243,12 @@ TEST(Watch, OutcomesOfTheStandInGame) {
 
         game_process::WatchOptions options;
         options.tick = 200ms;
+        // Counts the watch's ticks (it retitles every other one, before it reads the log).
+        auto retitles = std::make_shared<std::atomic<int>>(0);
+        options.rename_windows = [retitles](std::uint32_t, std::string_view) {
+            retitles->fetch_add(1);
+            return std::size_t{0};
+        };
         auto calls = std::make_shared<std::atomic<int>>(0);
         const bool late = c.late_end;
         options.now = [calls, late] {
@@ -231,6 +263,12 @@ TEST(Watch, OutcomesOfTheStandInGame) {
         if (!c.release_on.empty()) {
             ASSERT_TRUE(sink->wait_for(c.release_on));
             test::write_file(client.dirs.client / "seen", "");
+        }
+        if (!c.scanned_after.empty()) {
+            ASSERT_TRUE(wait_log_holds(client.dirs.client, c.scanned_after));
+            const int seen = retitles->load();
+            ASSERT_TRUE(wait_until([&] { return retitles->load() > seen; }));
+            test::write_file(client.dirs.client / "scanned", "");
         }
         if (c.signal) {
             ASSERT_TRUE(wait_log_holds(client.dirs.client, c.wait_in_log));
