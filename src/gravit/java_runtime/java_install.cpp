@@ -1,0 +1,187 @@
+#include "gravit/java_runtime/java_install.hpp"
+
+#include <fcntl.h>
+#include <unistd.h>
+#include <algorithm>
+#include <cerrno>
+
+#include <fmt/format.h>
+
+#include "common/text.hpp"
+#include "gravit/download/download_file.hpp"
+#include "gravit/download/download_http_client.hpp"
+#include "gravit/download/http_get.hpp"
+#include "gravit/java_runtime/jre_layout.hpp"
+#include "net/url.hpp"
+#include "platform/java_runtime_platform.hpp"
+
+namespace quorvane::gravit {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr std::string_view archive_label = "jre-bundle.zip";
+
+LaunchServerError os_error() {
+    return LaunchServerError::io(std::error_code(errno, std::system_category()));
+}
+
+// The archive file in the staging folder, written as the body arrives.
+class ArchiveFile {
+public:
+    static LsResult<ArchiveFile> create(const fs::path& path) {
+        int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0600);
+        if (fd < 0) return fail(os_error());
+        return ArchiveFile(fd);
+    }
+    ArchiveFile(ArchiveFile&& other) noexcept : fd_(std::exchange(other.fd_, -1)) {}
+    ArchiveFile& operator=(ArchiveFile&&) = delete;
+    ~ArchiveFile() {
+        if (fd_ >= 0) ::close(fd_);
+    }
+
+    LsResult<void> write(std::string_view bytes) {
+        while (!bytes.empty()) {
+            ssize_t n = ::write(fd_, bytes.data(), bytes.size());
+            if (n < 0 && errno == EINTR) continue;
+            if (n < 0) return fail(os_error());
+            bytes.remove_prefix(static_cast<std::size_t>(n));
+        }
+        return Ok{};
+    }
+    LsResult<void> close() {
+        if (::close(std::exchange(fd_, -1)) != 0) return fail(os_error());
+        return Ok{};
+    }
+
+private:
+    explicit ArchiveFile(int fd) : fd_(fd) {}
+    int fd_;
+};
+
+// Unpacks the archive inside the staging folder and puts the runtime it holds in place.
+LsResult<void> unpack_and_install(const fs::path& staging, const fs::path& java_dir) {
+    auto archive = staging / "bundle.zip";
+    auto unpacked = staging / "unpacked";
+    QV_TRY_VOID(extract_zip(archive, unpacked));
+    std::error_code ec;
+    fs::remove(archive, ec);
+    auto root = QV_TRY(find_jre_root(unpacked));
+    return install_jre_tree(root, java_dir, staging);
+}
+
+void remove_tree(const fs::path& dir) {
+    std::error_code ec;
+    fs::remove_all(dir, ec);
+}
+
+// Streams the body of a successful response into `archive`; the number of bytes.
+runtime::Task<LsResult<std::uint64_t>> save_body(HttpGet& get, fs::path archive) {
+    auto file = ArchiveFile::create(archive);
+    if (!file) co_return fail(std::move(file).error());
+    std::uint64_t count = 0;
+    for (;;) {
+        auto pieces = co_await get.next_pieces();
+        if (!pieces) co_return fail(std::move(pieces).error());
+        if (pieces->empty()) break;
+        for (const auto& piece : *pieces) {
+            auto written = file->write(piece);
+            if (!written) co_return fail(std::move(written).error());
+            count += piece.size();
+        }
+    }
+    auto closed = file->close();
+    if (!closed) co_return fail(std::move(closed).error());
+    co_return count;
+}
+
+}  // namespace
+
+std::string jre_bundle_url(std::string_view web_base, std::string_view version) {
+    return fmt::format("{}/{}/jre-bundle.zip", strip_trailing_slashes(web_base),
+                       net::percent_encode(version));
+}
+
+std::string adoptium_jre_url(std::string_view adoptium_base, std::string_view version) {
+    return fmt::format("{}/v3/binary/latest/{}/ga/{}/hotspot/normal/eclipse",
+                       strip_trailing_slashes(adoptium_base), net::percent_encode(version),
+                       platform::adoptium_platform);
+}
+
+void emit_java_progress(const JavaProgressFn& progress, std::string file, std::uint64_t current,
+                        std::uint64_t total, std::uint64_t speed) {
+    if (!progress) return;
+    if (total == 0) total = 1;
+    float percent = static_cast<float>(current) / static_cast<float>(total) * 100.0f;
+    DeployProgress report{.phase = "update_java",
+                          .file = std::move(file),
+                          .current = current,
+                          .total = total,
+                          .speed_bps = speed,
+                          .percent = std::min(percent, 100.0f)};
+    try {
+        progress(report);
+    } catch (...) {
+        // The event channel's failures never fail the install.
+    }
+}
+
+runtime::Task<LsResult<void>> download_jre(JavaInstallEnv env, std::string address,
+                                           fs::path java_dir) {
+    auto client = download_http_client(*env.pool);
+    if (!client) co_return fail(std::move(client).error());
+    auto executor = co_await runtime::asio::this_coro::executor;
+    HttpGet get(executor, **client, address);
+    auto head = co_await get.head();
+    if (!head) co_return fail(std::move(head).error());
+    if (head->status < 200 || head->status > 299) {
+        co_return fail(LaunchServerError::http(
+            fmt::format("HTTP {} for {}", status_with_reason(head->status), address)));
+    }
+
+    auto staging = new_jre_staging_dir(java_dir);
+    remove_tree(staging);
+    std::error_code ec;
+    fs::create_directories(staging, ec);
+    if (ec) co_return fail(LaunchServerError::io(ec));
+    auto archive = staging / "bundle.zip";
+    auto received = co_await save_body(get, std::move(archive));
+    if (!received) {
+        remove_tree(staging);
+        co_return fail(std::move(received).error());
+    }
+    emit_java_progress(env.progress, std::string(archive_label), *received,
+                       head->content_length.value_or(0), 0);
+
+    auto work = [staging, java_dir] {
+        auto installed = unpack_and_install(staging, java_dir);
+        // The staging folder never counts as an install, whole or not: it goes either way.
+        remove_tree(staging);
+        return installed;
+    };
+    auto installed = co_await runtime::run_blocking(*env.pool, std::move(work));
+    co_return std::move(*installed);
+}
+
+runtime::Task<LsResult<void>> ensure_java(JavaInstallEnv env, std::string web_base,
+                                          std::string version, fs::path java_dir) {
+    if (java_installed(java_dir)) co_return Ok{};
+    std::error_code ec;
+    fs::create_directories(java_dir, ec);
+    if (ec) co_return fail(LaunchServerError::io(ec));
+
+    // Named first: GCC 12 mishandles temporaries inside a co_await expression.
+    auto bundle_url = jre_bundle_url(web_base, version);
+    auto bundle = co_await download_jre(env, std::move(bundle_url), java_dir);
+    if (bundle && java_installed(java_dir)) co_return Ok{};
+
+    auto adoptium_url = adoptium_jre_url(env.adoptium_base, version);
+    auto adoptium = co_await download_jre(env, std::move(adoptium_url), java_dir);
+    if (!adoptium) co_return adoptium;
+    if (java_installed(java_dir)) co_return Ok{};
+    co_return fail(LaunchServerError::launch(
+        "Не удалось установить Java автоматически. Проверьте интернет и попробуйте снова."));
+}
+
+}  // namespace quorvane::gravit
