@@ -11,6 +11,7 @@
 #include <cstdlib>
 #include <thread>
 
+#include <fmt/format.h>
 #include <gtest/gtest.h>
 
 #include "gravit/java_runtime/java_install.hpp"
@@ -154,6 +155,19 @@ TEST_F(JavaInstallTest, PresentRuntimeOfAnyVersionMakesNoRequest) {
     EXPECT_TRUE(web_requests().empty());
     EXPECT_TRUE(adoptium_requests().empty());
     EXPECT_TRUE(reports.empty());
+}
+
+TEST_F(JavaInstallTest, HostileVersionIsRefusedBeforeAnythingIsMade) {
+    bundle_is(test::bundle_fixtures() / "root.zip");
+    for (const char* version : {"..", "../17", "17/../..", "a\\b", "C:x"}) {
+        auto dir = tmp / "data/java" / version;
+        auto refused = test::run(rt, ensure_java(env(), web_base(), version, dir));
+        ASSERT_FALSE(refused) << version;
+        EXPECT_EQ(refused.error().text(),
+                  fmt::format("Launch: Java version {:?} is not a plain folder name", version));
+    }
+    EXPECT_FALSE(fs::exists(tmp / "data"));
+    EXPECT_TRUE(web_requests().empty());
 }
 
 TEST_F(JavaInstallTest, ZeroByteJavaIsReplacedWhole) {

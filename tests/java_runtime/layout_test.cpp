@@ -107,6 +107,22 @@ TEST(InstallJreTree, MovesIntoAMissingOrEmptyFolder) {
     }
 }
 
+// A profile without a Java version installs into the java folder itself, beside the runtimes
+// of the other versions: those stay.
+TEST(InstallJreTree, FolderHoldingOtherRuntimesGetsACopy) {
+    TempDir tmp;
+    auto java_dir = tmp / "java";
+    write_file(java_dir / "17/bin/java", "java 17");
+    auto staging = tmp / ".jre-staging-1-0";
+    write_file(staging / "unpacked/bin/java", "java");
+    write_file(staging / "unpacked/lib/modules", "modules");
+    ASSERT_TRUE(install_jre_tree(staging / "unpacked", java_dir, staging));
+    EXPECT_EQ(read_file(java_dir / "bin/java"), "java");
+    EXPECT_EQ(read_file(java_dir / "lib/modules"), "modules");
+    EXPECT_EQ(read_file(java_dir / "17/bin/java"), "java 17");
+    EXPECT_FALSE(fs::exists(java_dir / "bin/java.partial"));
+}
+
 TEST(InstallJreTree, WithoutAParentFolderCopiesIntoTheJavaFolder) {
     TempDir tmp;
     auto here = fs::current_path();

@@ -71,6 +71,14 @@ LsResult<void> unpack_and_install(const fs::path& staging, const fs::path& java_
     return install_jre_tree(root, java_dir, staging);
 }
 
+// The version names a folder under the data directory's "java" folder and a path segment of
+// both addresses: one plain name, or empty (the "java" folder itself).
+bool plain_folder_name(std::string_view name) {
+    if (name == "." || name == "..") return false;
+    if (name.size() >= 2 && name[1] == ':') return false;
+    return name.find_first_of(std::string_view("/\\\0", 3)) == std::string_view::npos;
+}
+
 void remove_tree(const fs::path& dir) {
     std::error_code ec;
     fs::remove_all(dir, ec);
@@ -166,6 +174,10 @@ runtime::Task<LsResult<void>> download_jre(JavaInstallEnv env, std::string addre
 
 runtime::Task<LsResult<void>> ensure_java(JavaInstallEnv env, std::string web_base,
                                           std::string version, fs::path java_dir) {
+    if (!plain_folder_name(version)) {
+        co_return fail(LaunchServerError::launch(
+            fmt::format("Java version {:?} is not a plain folder name", version)));
+    }
     if (java_installed(java_dir)) co_return Ok{};
     std::error_code ec;
     fs::create_directories(java_dir, ec);

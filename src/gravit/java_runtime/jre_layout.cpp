@@ -59,6 +59,16 @@ LsResult<void> copy_tree(const fs::path& source, const fs::path& dest, const fs:
     return Ok{};
 }
 
+// Missing, empty, or a runtime of its own (its "bin" folder there, perhaps broken off).
+bool replaceable_java_dir(const fs::path& java_dir) {
+    std::error_code ec;
+    auto status = fs::symlink_status(java_dir, ec);
+    if (!fs::exists(status)) return true;
+    if (!fs::is_directory(status)) return false;
+    if (fs::is_directory(fs::symlink_status(java_dir / "bin", ec))) return true;
+    return fs::is_empty(java_dir, ec) && !ec;
+}
+
 }  // namespace
 
 fs::path java_executable(const fs::path& java_dir) {
@@ -100,9 +110,15 @@ LsResult<void> copy_dir_tree(const fs::path& source, const fs::path& dest) {
     auto java = java_executable(source);
     QV_TRY_VOID(copy_tree(source, dest, java));
     std::error_code ec;
-    if (fs::is_regular_file(fs::symlink_status(java, ec))) {
-        QV_TRY_VOID(copy_one_file(java, java_executable(dest)));
-    }
+    if (!fs::is_regular_file(fs::symlink_status(java, ec))) return Ok{};
+    // Copied under another name and renamed: a copy that breaks off never leaves an executable
+    // that looks installed.
+    auto target = java_executable(dest);
+    auto partial = target;
+    partial += ".partial";
+    QV_TRY_VOID(copy_one_file(java, partial));
+    fs::rename(partial, target, ec);
+    if (ec) return fail(LaunchServerError::io(ec));
     return Ok{};
 }
 
@@ -111,6 +127,10 @@ LsResult<void> install_jre_tree(const fs::path& root, const fs::path& java_dir,
     // Without a parent the staging folder lies inside the java folder: only a copy can do.
     if (java_dir.parent_path().empty()) return copy_dir_tree(root, java_dir);
     std::error_code ec;
+    // A folder that holds more than a runtime (the data directory's java folder itself, for a
+    // profile without a Java version, with the other versions in it) must not go with the
+    // staging folder: the runtime is copied into it instead.
+    if (!replaceable_java_dir(java_dir)) return copy_dir_tree(root, java_dir);
     auto previous = staging / "previous";
     bool moved_aside = false;
     if (fs::exists(fs::symlink_status(java_dir, ec))) {

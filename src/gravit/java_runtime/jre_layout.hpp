@@ -37,7 +37,8 @@ LsResult<void> copy_dir_tree(const std::filesystem::path& source,
 // Puts the runtime at `root` (inside `staging`) in place as the java folder: the folder that
 // was there moves into `staging` (and goes with it) and `root` is renamed to its name, so the
 // runtime appears whole or not at all. Copied instead when renaming is not possible (another
-// file system).
+// file system) and when the java folder holds more than a runtime (no "bin" folder, not
+// empty): nothing of it is lost.
 LsResult<void> install_jre_tree(const std::filesystem::path& root,
                                 const std::filesystem::path& java_dir,
                                 const std::filesystem::path& staging);
