@@ -1,12 +1,10 @@
 #include "gravit/java_runtime/java_install.hpp"
 
-#include <fcntl.h>
-#include <unistd.h>
 #include <algorithm>
-#include <cerrno>
 
 #include <fmt/format.h>
 
+#include "common/staged_file.hpp"
 #include "common/text.hpp"
 #include "gravit/download/download_file.hpp"
 #include "gravit/download/download_http_client.hpp"
@@ -22,43 +20,6 @@ namespace fs = std::filesystem;
 namespace {
 
 constexpr std::string_view archive_label = "jre-bundle.zip";
-
-LaunchServerError os_error() {
-    return LaunchServerError::io(std::error_code(errno, std::system_category()));
-}
-
-// The archive file in the staging folder, written as the body arrives.
-class ArchiveFile {
-public:
-    static LsResult<ArchiveFile> create(const fs::path& path) {
-        int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0600);
-        if (fd < 0) return fail(os_error());
-        return ArchiveFile(fd);
-    }
-    ArchiveFile(ArchiveFile&& other) noexcept : fd_(std::exchange(other.fd_, -1)) {}
-    ArchiveFile& operator=(ArchiveFile&&) = delete;
-    ~ArchiveFile() {
-        if (fd_ >= 0) ::close(fd_);
-    }
-
-    LsResult<void> write(std::string_view bytes) {
-        while (!bytes.empty()) {
-            ssize_t n = ::write(fd_, bytes.data(), bytes.size());
-            if (n < 0 && errno == EINTR) continue;
-            if (n < 0) return fail(os_error());
-            bytes.remove_prefix(static_cast<std::size_t>(n));
-        }
-        return Ok{};
-    }
-    LsResult<void> close() {
-        if (::close(std::exchange(fd_, -1)) != 0) return fail(os_error());
-        return Ok{};
-    }
-
-private:
-    explicit ArchiveFile(int fd) : fd_(fd) {}
-    int fd_;
-};
 
 // Unpacks the archive inside the staging folder and puts the runtime it holds in place.
 LsResult<void> unpack_and_install(const fs::path& staging, const fs::path& java_dir) {
@@ -86,8 +47,8 @@ void remove_tree(const fs::path& dir) {
 
 // Streams the body of a successful response into `archive`; the number of bytes.
 runtime::Task<LsResult<std::uint64_t>> save_body(HttpGet& get, fs::path archive) {
-    auto file = ArchiveFile::create(archive);
-    if (!file) co_return fail(std::move(file).error());
+    auto file = StagedFile::create(archive);
+    if (!file) co_return fail(LaunchServerError::io(file.error()));
     std::uint64_t count = 0;
     for (;;) {
         auto pieces = co_await get.next_pieces();
@@ -95,12 +56,12 @@ runtime::Task<LsResult<std::uint64_t>> save_body(HttpGet& get, fs::path archive)
         if (pieces->empty()) break;
         for (const auto& piece : *pieces) {
             auto written = file->write(piece);
-            if (!written) co_return fail(std::move(written).error());
+            if (!written) co_return fail(LaunchServerError::io(written.error()));
             count += piece.size();
         }
     }
-    auto closed = file->close();
-    if (!closed) co_return fail(std::move(closed).error());
+    auto committed = file->commit();
+    if (!committed) co_return fail(LaunchServerError::io(committed.error()));
     co_return count;
 }
 
