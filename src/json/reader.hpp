@@ -59,13 +59,17 @@ public:
     JsonResult<bool> next_element(bool& first);
     JsonResult<void> end_seq();
     int peek_non_blank() { return skip_whitespace(); }
+    // Where the reader stands, and going back there: for a value whose meaning depends on a
+    // member that may come after the others (the tag of an internally tagged record).
+    std::size_t offset() const { return index_; }
+    void rewind(std::size_t offset) { index_ = offset; }
 
     // After the top-level value: only white space may follow.
     JsonResult<void> finish();
 
     // Positions an error that has none, at the current place.
     JsonError fix_position(JsonError error) const;
-    JsonError error_here(std::string message) const;   // at the last consumed character
+    JsonError error_here(std::string message) const;     // at the last consumed character
     JsonError error_at_peek(std::string message) const;  // at the next character
 
     // The error for a value of the wrong JSON type: reads the offending value to describe it.

@@ -1,0 +1,29 @@
+#include "gravit/sync/folder_plan.hpp"
+
+#include "gravit/sync/local_check.hpp"
+#include "gravit/sync/local_scan.hpp"
+#include "gravit/sync/orphans.hpp"
+
+namespace quorvane::gravit {
+
+LsResult<FolderPlan> plan_folder_sync(const HashedDir& server, const std::filesystem::path& folder,
+                                      const UpdateFilter& filter,
+                                      const FolderPlanOptions& options) {
+    // Sizes only: same-size files count as equal here, and the local check hashes the rest.
+    HashedDir local = QV_TRY(scan_local_dir(folder, false));
+    TreeDiff diff = diff_hashed_dirs(server, local, accept_by(filter));
+
+    FolderPlan plan;
+    plan.fetch = flatten_files(options.verify_all ? server : diff.mismatch);
+    drop_hidden_items(plan.fetch);
+    plan.candidates = plan.fetch.size();
+    if (options.pool)
+        keep_invalid_items(plan.fetch, folder, *options.pool);
+    else
+        keep_invalid_items(plan.fetch, folder);
+    plan.extra =
+        options.spare_player_files ? spare_player_files(diff.extra, server) : std::move(diff.extra);
+    return plan;
+}
+
+}  // namespace quorvane::gravit
