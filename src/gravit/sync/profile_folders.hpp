@@ -1,0 +1,34 @@
+#pragma once
+// Where a profile's files live, locally and on the LaunchServer. Every name comes from the
+// server, so each is checked to stay inside its folder before any folder is made.
+#include <filesystem>
+#include <string>
+
+#include "gravit/profile/client_profile.hpp"
+#include "shared/launch_server_error.hpp"
+
+namespace quorvane::gravit {
+
+inline constexpr std::string_view no_update_dir_text =
+    "Profile has no update directory (dir/dirName)";
+inline constexpr std::string_view default_asset_index = "1.20.1";
+
+struct ProfileFolders {
+    std::string dir_name;      // the client's directory: `dirName`, else `title`
+    std::string asset_dir;     // empty: no assets
+    std::string java_version;  // empty: no Java stage
+    std::string asset_index;   // `assetIndex`, else `version`, else "1.20.1"
+
+    std::filesystem::path client;  // data/clients/<dir_name>
+    std::filesystem::path assets;  // data/<asset_dir>
+    std::filesystem::path java;    // data/java/<java_version>
+    std::filesystem::path java_executable;
+    std::filesystem::path asset_index_file;  // assets/indexes/<asset_index>.json
+};
+
+// Fails when the profile names no client directory, or when a name would reach outside its
+// folder ("..", an absolute path, a backslash, an empty component).
+LsResult<ProfileFolders> profile_folders(const ClientProfile& profile,
+                                         const std::filesystem::path& data_dir);
+
+}  // namespace quorvane::gravit
