@@ -39,11 +39,19 @@ node -e '
   fs.writeFileSync(file, JSON.stringify(config, null, 2));
 '
 
+# The folders the stand-in LaunchServer serves by directory name (the demo profile's client
+# folder "survival" and its asset folder "assets"): the checked-in demo files, copied afresh so
+# that files built for the demo (the stand-in game's jars) can be added to the copy.
+demo_served="$demo_root/served"
+rm -rf "$demo_served"
+mkdir -p "$demo_served"
+cp -R peers/launchserver/demo-files/. "$demo_served/"
+
 demo_fifo="$demo_root/peers.fifo"
 rm -f "$demo_fifo"
 mkfifo "$demo_fifo"
 # Their standard output records whole request frames (passwords included): it is not kept.
-node peers/launchserver/server.mjs --port=$demo_ls_port --demo < "$demo_fifo" \
+node peers/launchserver/server.mjs --port=$demo_ls_port --demo --clients="$demo_served" < "$demo_fifo" \
   > /dev/null 2> "$demo_root/launchserver.log" &
 node peers/site-api/server.mjs --port=$demo_site_port < "$demo_fifo" \
   > /dev/null 2> "$demo_root/site-api.log" &

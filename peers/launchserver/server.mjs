@@ -25,6 +25,13 @@
 //   {"reject_upgrade":status}   answer WebSocket upgrades with that HTTP status (0: accept)
 //   {"file":{"path":"/x","body":s,"status":200}}   serve a body on the web base
 //   {"serve_dir":dir,"prefix":"/launchserver/"}   serve files of dir under the prefix
+//   {"client_dir":{"name":D,"path":dir,"digest":form,"prefix":"/","url":u,"flat":true}}
+//       "update" {"dirName":D} answers the hashed tree of dir (read afresh on each request) and
+//       the web base serves its files under prefix + D + "/". Digests are written as "hex"
+//       (default), "HEX", "base64", "base64url" (unpadded), "array" or "none"; "url" adds the
+//       reply's download base; "flat" leaves out the {"map":{"map":...}} wrapping;
+//       "throttle":N sends each file body at about N bytes a second. A later command for the
+//       same D replaces it.
 //   Any control line with "ack":V is answered with {"event":"ack","ack":V} once applied.
 //
 // Players (accounts.mjs): requests without a rule are answered from the stand-in's own state.
@@ -36,7 +43,9 @@
 // exists. Control: {"auth_methods":[{name,displayName}...]}, {"account":{login,password,
 // username,uuid}}, {"revoke":token|"all"}, {"token_expire":seconds}, {"profiles":[...]}.
 //
-// Arguments: --port=N listens on a fixed port (the demo); --demo publishes the demo profiles.
+// Arguments: --port=N listens on a fixed port (the demo); --demo publishes the demo profiles;
+// --clients=DIR serves each sub-folder of DIR as the directory of its name (as "client_dir"
+// with the defaults), which is how the demo gets its client and asset folders.
 //
 // Records (stdout, one JSON line each) for the test to read:
 //   {"event":"connection","conn":N,"path":p}   {"event":"closed","conn":N}
@@ -44,7 +53,7 @@
 //   {"event":"http","method":m,"path":p,"status":s}
 // The raw frames can hold credentials; they go only to the test through stdout, never stderr.
 import { createHash } from 'node:crypto';
-import { readFileSync, existsSync, statSync } from 'node:fs';
+import { readFileSync, existsSync, statSync, readdirSync } from 'node:fs';
 import https from 'node:https';
 import net from 'node:net';
 import { join, normalize, sep } from 'node:path';
@@ -53,6 +62,7 @@ import { WebSocketServer } from 'ws';
 import { tlsOptions } from '../common/tls.mjs';
 import { announce, exitWhenParentGoes } from '../common/ready.mjs';
 import { createAccounts, DEMO_PROFILES } from './accounts.mjs';
+import { hashedTree } from './hashed_tree.mjs';
 
 const argValue = (name) => process.argv.find((a) => a.startsWith(`--${name}=`))?.split('=')[1];
 const fixedPort = Number(argValue('port') ?? 0);
@@ -66,6 +76,25 @@ let handshake = null;
 let rejectUpgrade = 0;
 const files = new Map(); // path -> {body, status}
 const dirs = []; // {dir, prefix}
+const clientDirs = new Map(); // update dirName -> {path, digest, prefix, url, flat}
+const clientsRoot = argValue('clients');
+
+function servedClient(name) {
+  const known = clientDirs.get(name);
+  if (known) return known;
+  if (!clientsRoot || typeof name !== 'string' || name.includes('/') || name.startsWith('.')) return null;
+  const path = join(clientsRoot, name);
+  return existsSync(path) && statSync(path).isDirectory() ? { path } : null;
+}
+
+function updateReply(req) {
+  const client = servedClient(req.dirName);
+  if (!client) return { type: 'error', error: `Directory ${req.dirName} not found` };
+  const tree = hashedTree(client.path, client.digest ?? 'hex');
+  const reply = { type: 'update', hdir: client.flat ? { map: tree } : { map: { map: tree } } };
+  if (client.url !== undefined) reply.url = client.url;
+  return reply;
+}
 const connections = new Map(); // id -> ws
 let nextConn = 1;
 
@@ -102,6 +131,8 @@ function defaultReply(type, proof, req, conn) {
       return { type: 'launcher', needUpdate: false };
     case 'setProfile':
       return { type };
+    case 'update':
+      return updateReply(req);
     default:
       return { type: 'error', error: `Unknown request: ${type}` };
   }
@@ -154,22 +185,47 @@ function answer(ws, conn, text) {
   else act();
 }
 
+// A body in tenths of a second, `rate` bytes a second, for tests that stop a download midway.
+function sendSlowly(res, body, rate) {
+  const piece = Math.max(1, Math.floor(rate / 10));
+  let offset = 0;
+  const next = () => {
+    if (res.destroyed) return;
+    res.write(body.subarray(offset, offset + piece));
+    offset += piece;
+    if (offset >= body.length) res.end();
+    else setTimeout(next, 100);
+  };
+  next();
+}
+
 function serveHttp(req, res) {
   const path = decodeURIComponent(new URL(req.url, 'https://127.0.0.1').pathname);
-  const done = (status, body) => {
+  const done = (status, body, rate = 0) => {
     emit({ event: 'http', method: req.method, path, status });
-    res.writeHead(status);
-    res.end(body);
+    if (!rate || !body?.length) {
+      res.writeHead(status);
+      return res.end(body);
+    }
+    res.writeHead(status, { 'Content-Length': body.length });
+    sendSlowly(res, body, rate);
   };
   if (req.method !== 'GET') return done(405, '');
   const file = files.get(path);
   if (file) return done(file.status ?? 200, file.body ?? '');
-  for (const { dir, prefix } of dirs) {
+  for (const { dir, prefix, throttle } of dirs) {
     if (!path.startsWith(prefix)) continue;
     const rel = normalize(path.slice(prefix.length));
     if (rel.startsWith('..') || rel.startsWith(sep)) continue;
     const full = join(dir, rel);
-    if (existsSync(full) && statSync(full).isFile()) return done(200, readFileSync(full));
+    if (existsSync(full) && statSync(full).isFile()) return done(200, readFileSync(full), throttle);
+  }
+  if (clientsRoot) {
+    const rel = normalize(path.slice(1));
+    const full = join(clientsRoot, rel);
+    if (!rel.startsWith('..') && existsSync(full) && statSync(full).isFile()) {
+      return done(200, readFileSync(full));
+    }
   }
   done(404, '');
 }
@@ -228,6 +284,11 @@ function control(cmd) {
   if (cmd.reject_upgrade !== undefined) rejectUpgrade = cmd.reject_upgrade;
   if (cmd.file !== undefined) files.set(cmd.file.path, cmd.file);
   if (cmd.serve_dir !== undefined) dirs.push({ dir: cmd.serve_dir, prefix: cmd.prefix ?? '/' });
+  if (cmd.client_dir !== undefined) {
+    const { name, path, prefix = '/', throttle = 0 } = cmd.client_dir;
+    clientDirs.set(name, cmd.client_dir);
+    dirs.unshift({ dir: path, prefix: `${prefix}${name}/`, throttle });
+  }
   if (cmd.drop !== undefined) {
     for (const [id, ws] of connections) {
       if (cmd.conn !== undefined && cmd.conn !== id) continue;
