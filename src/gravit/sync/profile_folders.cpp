@@ -5,7 +5,7 @@
 #include "common/safe_path.hpp"
 #include "gravit/profile/java_version.hpp"
 #include "json/reader.hpp"
-#include "platform/java_names.hpp"
+#include "platform/java_runtime_platform.hpp"
 
 namespace quorvane::gravit {
 
@@ -43,7 +43,7 @@ LsResult<ProfileFolders> profile_folders(const ClientProfile& profile,
     f.client = data_dir / "clients" / f.dir_name;
     f.assets = data_dir / f.asset_dir;
     f.java = data_dir / "java" / f.java_version;
-    f.java_executable = f.java / "bin" / platform::java_executable_name;
+    f.java_executable = f.java / "bin" / platform::runtime_java_name;
     f.asset_index_file = f.assets / "indexes" / (f.asset_index + ".json");
     return f;
 }
