@@ -18,6 +18,11 @@ LaunchServerError unsafe(std::string_view what, std::string_view value) {
 
 }  // namespace
 
+bool path_present(const std::filesystem::path& path) {
+    std::error_code ec;
+    return std::filesystem::exists(std::filesystem::status(path, ec));
+}
+
 LsResult<ProfileFolders> profile_folders(const ClientProfile& profile,
                                          const std::filesystem::path& data_dir) {
     ProfileFolders f;

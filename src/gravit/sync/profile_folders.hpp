@@ -28,6 +28,10 @@ struct ProfileFolders {
 
 // Fails when the profile names no client directory, or when a name would reach outside its
 // folder ("..", an absolute path, a backslash, an empty component).
+// True when the metadata of `path` can be read, following links: something of that name is
+// there, whatever it holds.
+bool path_present(const std::filesystem::path& path);
+
 LsResult<ProfileFolders> profile_folders(const ClientProfile& profile,
                                          const std::filesystem::path& data_dir);
 

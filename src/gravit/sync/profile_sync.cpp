@@ -1,0 +1,76 @@
+// The stages of a profile, and the client's root jars.
+#include "gravit/sync/profile_sync.hpp"
+
+#include <fmt/format.h>
+
+#include "common/safe_path.hpp"
+#include "common/text.hpp"
+#include "gravit/download/download_file.hpp"
+#include "gravit/download/download_http_client.hpp"
+#include "gravit/download/update_url.hpp"
+#include "gravit/gravit_log.hpp"
+#include "gravit/sync/profile_folders.hpp"
+
+namespace quorvane::gravit {
+
+namespace fs = std::filesystem;
+using runtime::Task;
+
+Task<LsResult<void>> sync_full_profile(SyncEnv env, ClientProfile profile, std::string profile_uuid,
+                                       fs::path data_dir, bool verify_all, bool skip_disk_check) {
+    auto folders = profile_folders(profile, data_dir);
+    if (!folders) co_return fail(std::move(folders).error());
+
+    SyncStage client{std::string(stage_client), folders->dir_name, folders->client, verify_all,
+                     skip_disk_check};
+    auto synced = co_await sync_hdir(env, profile, data_dir, std::move(client), profile_uuid);
+    if (!synced) co_return synced;
+
+    if (!folders->asset_dir.empty() && (verify_all || !path_present(folders->asset_index_file))) {
+        SyncStage assets{std::string(stage_assets), folders->asset_dir, folders->assets, verify_all,
+                         skip_disk_check};
+        auto assets_synced =
+            co_await sync_hdir(env, profile, data_dir, std::move(assets), profile_uuid);
+        if (!assets_synced) co_return assets_synced;
+    }
+
+    if (!folders->java_version.empty() && verify_all && !path_present(folders->java_executable)) {
+        // The runtime is installed by its own step when the server does not serve it.
+        SyncStage java{std::string(stage_java), folders->java_version, folders->java, true,
+                       skip_disk_check};
+        auto java_synced =
+            co_await sync_hdir(env, profile, data_dir, std::move(java), std::move(profile_uuid));
+        (void)java_synced;
+    }
+    co_return Ok{};
+}
+
+Task<LsResult<void>> ensure_root_jars(runtime::asio::thread_pool& pool, std::string http_base,
+                                      std::string dir_name, fs::path client_dir) {
+    if (!is_safe_relative_path(dir_name)) {
+        co_return fail(LaunchServerError::websocket(
+            fmt::format("Profile directory \"{}\" is not a safe relative folder name", dir_name)));
+    }
+    auto client = download_http_client(pool);
+    if (!client) co_return fail(std::move(client).error());
+    const std::string base(strip_trailing_slashes(http_base));
+    std::error_code ec;
+    fs::create_directories(client_dir, ec);
+    if (ec) co_return fail(LaunchServerError::io(ec));
+    for (const std::string name : {"minecraft.jar", "forge.jar"}) {
+        fs::path target = client_dir / name;
+        if (path_present(target)) continue;
+        std::string url = fmt::format("{}/{}/{}", base, encode_path_segments(dir_name), name);
+        // A jar must be a zip archive: an error page served with 200 is never kept.
+        DownloadChecks checks{require_zip_signature, std::nullopt};
+        auto fetched = co_await download_file(*client, std::move(url), std::move(target), 0,
+                                              std::nullopt, {}, std::move(checks));
+        if (!fetched) {
+            gravit_log(
+                fmt::format("ensure_root_jars: skipping {} ({})", name, fetched.error().text()));
+        }
+    }
+    co_return Ok{};
+}
+
+}  // namespace quorvane::gravit

@@ -1,0 +1,158 @@
+// One sync stage: the "update" listing, the local plan, the downloads and the clean-up.
+#include <atomic>
+
+#include <fmt/format.h>
+#include <nlohmann/json.hpp>
+
+#include "gravit/download/download_http_client.hpp"
+#include "gravit/download/download_task.hpp"
+#include "gravit/download/progress.hpp"
+#include "gravit/download/update_url.hpp"
+#include "gravit/gravit_log.hpp"
+#include "gravit/profile/profile_list.hpp"
+#include "gravit/session/session_upkeep.hpp"
+#include "gravit/sync/disk_check.hpp"
+#include "gravit/sync/folder_plan.hpp"
+#include "gravit/sync/hashed_dir_json.hpp"
+#include "gravit/sync/orphans.hpp"
+#include "gravit/sync/profile_sync.hpp"
+#include "gravit/sync/task_group.hpp"
+#include "runtime/sync.hpp"
+
+namespace quorvane::gravit {
+
+namespace fs = std::filesystem;
+using runtime::Task;
+
+namespace {
+
+DeployProgress stage_event(std::string_view stage, bool done) {
+    DeployProgress p;
+    p.phase = done ? fmt::format("{}_done", stage) : std::string(stage);
+    p.current = done ? 1 : 0;
+    p.total = 1;
+    p.percent = done ? 100.0f : 0.0f;
+    return p;
+}
+
+LsResult<UpdateListing> read_update_reply(const nlohmann::json& reply,
+                                          const std::string& http_url) {
+    if (!reply.is_object() || !reply.contains("hdir")) {
+        return fail(LaunchServerError::websocket(std::string(no_hdir_text)));
+    }
+    auto tree = parse_hashed_dir(reply.at("hdir"));
+    if (!tree) return fail(LaunchServerError::json(std::move(tree).error()));
+    auto url = reply.find("url");
+    const bool has_url = url != reply.end() && url->is_string();
+    return UpdateListing{std::move(*tree),
+                         update_base_url(has_url ? url->get<std::string>() : http_url)};
+}
+
+struct StageFilter {
+    UpdateFilter filter;
+    bool full_client = false;  // the full filter on a client folder
+};
+
+StageFilter stage_filter(const ClientProfile& profile, const SyncStage& stage) {
+    if (stage.name != stage_client) return {full_update_filter(), false};
+    if (needs_full_client_sync(profile, stage.local)) {
+        gravit_log(
+            fmt::format("full client sync for {} (update list too narrow or essentials missing)",
+                        stage.dir_name));
+        return {full_update_filter(), true};
+    }
+    return {build_update_filter(profile.update, profile.updateVerify, profile.updateExclusions),
+            false};
+}
+
+Task<LsResult<void>> fetch_items(runtime::asio::thread_pool& pool,
+                                 std::shared_ptr<ProgressSink> sink, fs::path data_dir,
+                                 SyncStage stage, std::string base, FolderPlan plan) {
+    std::uint64_t sum = 0;
+    for (const auto& item : plan.fetch) sum += item.size;
+    auto room = check_disk_space(data_dir, sum, stage.skip_disk_check);
+    if (!room) co_return room;
+    std::error_code ec;
+    fs::create_directories(stage.local, ec);
+    if (ec) co_return fail(LaunchServerError::io(ec));
+    auto clear = clear_download_paths(stage.local, plan.fetch, plan.extra);
+    if (!clear) co_return clear;
+    auto client = download_http_client(pool);
+    if (!client) co_return fail(std::move(client).error());
+
+    auto executor = co_await runtime::asio::this_coro::executor;
+    auto semaphore = std::make_shared<runtime::Semaphore>(executor, stage_downloads);
+    auto done = std::make_shared<std::atomic<std::uint64_t>>(0);
+    std::vector<Task<LsResult<void>>> tasks;
+    tasks.reserve(plan.fetch.size());
+    for (auto& item : plan.fetch) {
+        DownloadJob job;
+        job.destination = stage.local / item.path;
+        job.url = update_url(base, stage.dir_name, item.path);
+        job.path = std::move(item.path);
+        job.digest = std::move(item.digest);
+        job.semaphore = semaphore;
+        job.done = done;
+        job.sink = sink;
+        job.client = *client;
+        job.size = item.size;
+        job.total = sum;
+        tasks.push_back(download_task(std::move(job)));
+    }
+    auto fetched = co_await run_in_start_order(std::move(tasks));
+    sink->flush();
+    co_return fetched;
+}
+
+}  // namespace
+
+Task<LsResult<UpdateListing>> request_update(std::shared_ptr<GravitLock> gravit,
+                                             std::string profile_uuid, std::string dir_name) {
+    auto client = co_await gravit->lock();
+    auto signed_in = co_await ensure_authenticated(*client);
+    if (!signed_in) co_return fail(std::move(signed_in).error());
+    auto selected = co_await set_profile(*client, std::move(profile_uuid));
+    if (!selected) co_return fail(std::move(selected).error());
+    auto still_signed_in = co_await ensure_authenticated(*client);
+    if (!still_signed_in) co_return fail(std::move(still_signed_in).error());
+    nlohmann::json fields = {{"dirName", std::move(dir_name)}};
+    auto reply = co_await ws_request(*client->ws, "update", std::move(fields));
+    if (!reply) co_return fail(std::move(reply).error());
+    co_return read_update_reply(*reply, client->http_url);
+}
+
+Task<LsResult<void>> sync_hdir(SyncEnv env, ClientProfile profile, fs::path data_dir,
+                               SyncStage stage, std::string profile_uuid) {
+    auto sink = std::make_shared<ProgressSink>(env.emit_deploy_progress);
+    sink->report(stage_event(stage.name, false));
+    auto listing = co_await request_update(env.gravit, std::move(profile_uuid), stage.dir_name);
+    if (!listing) co_return fail(std::move(listing).error());
+
+    const StageFilter filter = stage_filter(profile, stage);
+    const FolderPlanOptions options{stage.verify_all, filter.full_client, env.pool};
+    std::function<LsResult<FolderPlan>()> planning = [&tree = listing->tree, &stage, &filter,
+                                                      options] {
+        return plan_folder_sync(tree, stage.local, filter.filter, options);
+    };
+    auto planned = co_await runtime::run_blocking(*env.pool, std::move(planning));
+    LsResult<FolderPlan> plan = std::move(*planned);
+    if (!plan) co_return fail(std::move(plan).error());
+
+    if (plan->fetch.size() != plan->candidates) {
+        gravit_log(fmt::format("sync {}: skipping {} already-matching file(s), downloading {}",
+                               stage.dir_name, plan->candidates - plan->fetch.size(),
+                               plan->fetch.size()));
+    }
+    HashedDir extra = plan->extra;
+    if (!plan->fetch.empty()) {
+        auto fetched =
+            co_await fetch_items(*env.pool, sink, data_dir, stage, listing->base, std::move(*plan));
+        if (!fetched) co_return fetched;
+    }
+    std::function<void()> cleaning = [&stage, &extra] { remove_orphans(stage.local, extra); };
+    co_await runtime::run_blocking(*env.pool, std::move(cleaning));
+    sink->report(stage_event(stage.name, true));
+    co_return Ok{};
+}
+
+}  // namespace quorvane::gravit
