@@ -23,17 +23,21 @@
 
 namespace quorvane::test {
 
+// Hands the task's outcome to `done`; a coroutine function, so its frame owns both inputs.
+template <class T>
+runtime::Task<void> settle(std::promise<T>* done, runtime::Task<T> task) {
+    try {
+        done->set_value(co_await std::move(task));
+    } catch (...) {
+        done->set_exception(std::current_exception());
+    }
+}
+
 // Runs a task on the runtime and waits for its result on the test thread.
 template <class T>
 T run_task(runtime::Runtime& rt, runtime::Task<T> task) {
     std::promise<T> done;
-    rt.spawn([&]() -> runtime::Task<void> {
-        try {
-            done.set_value(co_await std::move(task));
-        } catch (...) {
-            done.set_exception(std::current_exception());
-        }
-    }());
+    rt.spawn(settle(&done, std::move(task)));
     return done.get_future().get();
 }
 
