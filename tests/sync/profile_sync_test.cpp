@@ -198,6 +198,43 @@ TEST_F(ProfileSync, HostileNamesAreRefusedBeforeAnythingIsWritten) {
     EXPECT_EQ(done.error().text(), "WebSocket: Profile has no update directory (dir/dirName)");
 }
 
+TEST_F(ProfileSync, StagesOfADeployAndARepair) {
+    write_client(served / "client");
+    write_file(served / "assets" / "indexes" / "7.json", R"({"objects":{}})");
+    serve("client", served / "client");
+    serve("assets", served / "assets");
+    // The server has no folder "17": the Java stage of a repair fails, and the repair goes on.
+    auto profile = profile_for("client");
+    profile.assetDir = "assets";
+    profile.assetIndex = "7";
+    profile.javaVersion = "17";
+    auto updates = [this] {
+        auto types = request_types();
+        return std::count(types.begin(), types.end(), "update");
+    };
+    auto stages = [this] {
+        std::vector<std::string> out;
+        for (auto& phase : take_phases()) {
+            if (phase != "download") out.push_back(phase);
+        }
+        return out;
+    };
+    using Phases = std::vector<std::string>;
+
+    ASSERT_TRUE(sync(profile));  // no index yet: the asset folder comes too
+    EXPECT_EQ(stages(), (Phases{"update_client", "update_client_done", "update_assets",
+                                "update_assets_done"}));
+    EXPECT_EQ(updates(), 2);
+    ASSERT_TRUE(sync(profile));  // the index is there: the client folder alone
+    EXPECT_EQ(stages(), (Phases{"update_client", "update_client_done"}));
+    EXPECT_EQ(updates(), 1);
+    auto repaired = sync(profile, true);
+    ASSERT_TRUE(repaired) << repaired.error().text();
+    EXPECT_EQ(stages(), (Phases{"update_client", "update_client_done", "update_assets",
+                                "update_assets_done", "update_java"}));
+    EXPECT_EQ(updates(), 3);
+}
+
 TEST_F(ProfileSync, ReplyFormsAndTheDownloadBase) {
     write_client(served);
     serve("client", served);
@@ -249,28 +286,75 @@ TEST_F(ProfileSync, FirstFailureInStartOrderWins) {
 }
 
 TEST_F(ProfileSync, BodiesThatDoNotMatchTheListing) {
-    write_file(served / "short.bin", "abc");
-    write_file(served / "long.bin", "abcdef");
-    json map = {{"short.bin", {{"type", "FILE"}, {"size", 5}}},
-                {"long.bin",
-                 {{"type", "FILE"},
-                  {"size", 6},
-                  {"digest", hex_lower(digest_of(DigestKind::Sha1, "abcdeX"))}}}};
+    struct Case {
+        const char* name;
+        const char* body;
+        json entry;
+        bool hash_mismatch;
+    };
+    const Case cases[] = {
+        {"short.bin", "abc", {{"type", "FILE"}, {"size", 5}}, false},
+        {"long.bin", "abcdef", {{"type", "FILE"}, {"size", 3}}, false},
+        {"other.bin",
+         "abcdef",
+         {{"type", "FILE"},
+          {"size", 6},
+          {"digest", hex_lower(digest_of(DigestKind::Sha1, "abcdeX"))}},
+         true},
+    };
+    for (const auto& c : cases) write_file(served / c.name, c.body);
     serve("client", served);
-    for (const char* name : {"short.bin", "long.bin"}) {
-        SCOPED_TRACE(name);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
         peer.control({{"on", "update"},
                       {"times", 1},
-                      {"reply", {{"type", "update"}, {"hdir", {{"map", {{name, map[name]}}}}}}}});
+                      {"reply", {{"type", "update"}, {"hdir", {{"map", {{c.name, c.entry}}}}}}}});
         auto done = sync(profile_for("client"));
         ASSERT_FALSE(done);
-        EXPECT_FALSE(fs::exists(client_dir() / name)) << "no file that failed its check";
-        if (std::string(name) == "short.bin") {
-            EXPECT_NE(done.error().text().find("size mismatch"), std::string::npos);
-        } else {
+        EXPECT_FALSE(fs::exists(client_dir() / c.name)) << "no file that failed its check";
+        if (c.hash_mismatch) {
             EXPECT_EQ(done.error().kind(), LaunchServerError::Kind::HashMismatch);
+        } else {
+            EXPECT_NE(done.error().text().find("size mismatch"), std::string::npos)
+                << done.error().text();
         }
+        // Nor any temporary file beside it.
+        std::error_code ec;
+        EXPECT_TRUE(fs::is_empty(client_dir(), ec) || ec);
     }
+}
+
+TEST_F(ProfileSync, RootJars) {
+    peer.control({{"file", {{"path", "/client/minecraft.jar"}, {"body", "PK jar"}}}});
+    peer.control({{"file", {{"path", "/other/minecraft.jar"}, {"body", "<html>busy</html>"}}}});
+    struct Case {
+        const char* dir;
+        std::vector<std::string> skipped;  // the jars reported as not fetched
+    };
+    const Case cases[] = {{"client", {"forge.jar"}}, {"other", {"minecraft.jar", "forge.jar"}}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.dir);
+        const fs::path folder = data_dir / "clients" / c.dir;
+        testing::internal::CaptureStderr();
+        auto done = run(
+            rt, gravit::ensure_root_jars(rt.blocking_pool(), http_base() + "//", c.dir, folder));
+        const std::string log = testing::internal::GetCapturedStderr();
+        ASSERT_TRUE(done) << done.error().text();
+        for (const auto& jar : c.skipped) {
+            EXPECT_NE(log.find("[gravit] ensure_root_jars: skipping " + jar + " ("),
+                      std::string::npos)
+                << log;
+            EXPECT_FALSE(fs::exists(folder / jar)) << "an error page is never kept as a jar";
+        }
+        EXPECT_EQ(std::count(log.begin(), log.end(), '\n'), std::ssize(c.skipped)) << log;
+    }
+    EXPECT_EQ(read_file(data_dir / "clients" / "client" / "minecraft.jar"), "PK jar");
+    // A jar already in place is not asked for again.
+    served_paths();
+    ASSERT_TRUE(run(rt, gravit::ensure_root_jars(rt.blocking_pool(), http_base(), "client",
+                                                 data_dir / "clients" / "client")));
+    auto paths = served_paths();
+    EXPECT_EQ(std::count(paths.begin(), paths.end(), "/client/minecraft.jar"), 0);
 }
 
 TEST(DiskCheck, ThresholdMarginAndSkip) {
