@@ -1,4 +1,6 @@
 #pragma once
+#include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -10,6 +12,8 @@ std::string_view trim(std::string_view text);
 std::string ascii_lower(std::string_view text);
 // Removes every trailing "/".
 std::string_view strip_trailing_slashes(std::string_view text);
+// An unsigned 32-bit decimal: digits only after one optional leading "+"; none otherwise.
+std::optional<std::uint32_t> parse_u32_decimal(std::string_view text);
 // Valid UTF-8 as it is; each invalid sequence replaced by U+FFFD.
 std::string lossy_utf8(std::string_view bytes);
 

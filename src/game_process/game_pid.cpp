@@ -13,18 +13,12 @@ namespace quorvane::game_process {
 namespace fs = std::filesystem;
 
 std::optional<std::uint32_t> parse_pid(std::string_view text) {
-    if (text.starts_with('+')) text.remove_prefix(1);
-    if (text.empty()) return std::nullopt;
-    std::uint64_t value = 0;
-    for (char c : text) {
-        if (c < '0' || c > '9') return std::nullopt;
-        value = value * 10 + static_cast<std::uint64_t>(c - '0');
-        if (value > 0xFFFFFFFFull) return std::nullopt;
-    }
-    return static_cast<std::uint32_t>(value);
+    return parse_u32_decimal(text);
 }
 
-bool is_pid_alive(std::uint32_t pid) { return platform::process_alive(pid); }
+bool is_pid_alive(std::uint32_t pid) {
+    return platform::process_alive(pid);
+}
 
 std::optional<std::uint32_t> read_game_pid(const fs::path& data_dir) {
     const fs::path file = data_dir / game_pid_file_name;

@@ -1,6 +1,5 @@
 #include "self_update/remote_version.hpp"
 
-#include <charconv>
 #include <vector>
 
 #include "common/text.hpp"
@@ -15,23 +14,6 @@ Result<RemoteVersion, std::string> remote_version_from_text(std::string_view tex
     return std::move(*parsed);
 }
 
-namespace {
-
-// Digits only after one optional "+", within 32 bits.
-std::optional<std::uint32_t> parse_piece(std::string_view piece) {
-    if (piece.starts_with('+')) piece.remove_prefix(1);
-    if (piece.empty()) return std::nullopt;
-    for (char c : piece) {
-        if (c < '0' || c > '9') return std::nullopt;
-    }
-    std::uint32_t value = 0;
-    auto [end, ec] = std::from_chars(piece.data(), piece.data() + piece.size(), value);
-    if (ec != std::errc() || end != piece.data() + piece.size()) return std::nullopt;
-    return value;
-}
-
-}  // namespace
-
 std::optional<VersionTriple> parse_version(std::string_view text) {
     std::vector<std::string_view> pieces;
     for (std::size_t start = 0;;) {
@@ -41,11 +23,11 @@ std::optional<VersionTriple> parse_version(std::string_view text) {
         start = dot + 1;
     }
     if (pieces.size() < 2) return std::nullopt;
-    auto major = parse_piece(pieces[0]);
-    auto minor = parse_piece(pieces[1]);
+    auto major = parse_u32_decimal(pieces[0]);
+    auto minor = parse_u32_decimal(pieces[1]);
     if (!major || !minor) return std::nullopt;
     std::uint32_t patch = 0;
-    if (pieces.size() > 2) patch = parse_piece(pieces[2]).value_or(0);
+    if (pieces.size() > 2) patch = parse_u32_decimal(pieces[2]).value_or(0);
     return VersionTriple{*major, *minor, patch};
 }
 

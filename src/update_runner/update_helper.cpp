@@ -1,11 +1,11 @@
 #include "update_runner/update_helper.hpp"
 
-#include <charconv>
 #include <cstdint>
 #include <filesystem>
 #include <optional>
 #include <thread>
 
+#include "common/text.hpp"
 #include "config/data_dir.hpp"
 #include "platform/detached.hpp"
 #include "platform/paths.hpp"
@@ -20,18 +20,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-std::optional<std::uint32_t> parse_pid(std::string_view text) {
-    if (text.starts_with('+')) text.remove_prefix(1);
-    if (text.empty()) return std::nullopt;
-    for (char c : text) {
-        if (c < '0' || c > '9') return std::nullopt;
-    }
-    std::uint32_t pid = 0;
-    auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), pid);
-    if (ec != std::errc() || end != text.data() + text.size()) return std::nullopt;
-    return pid;
-}
-
 bool is_file(const fs::path& p) {
     std::error_code ec;
     return fs::is_regular_file(p, ec);
@@ -42,7 +30,7 @@ bool is_file(const fs::path& p) {
 bool run_update_helper(const std::vector<std::string>& args) {
     if (args.size() < 2 || args[1] != "--hidden-update") return false;
     if (args.size() < 3) return true;
-    const auto pid = parse_pid(args[2]);
+    const auto pid = parse_u32_decimal(args[2]);
     if (!pid || args.size() < 4) return true;
     const fs::path data_dir = config::launcher_data_dir();
     const fs::path temp = platform::private_temp_dir(data_dir);

@@ -3,10 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <netinet/in.h>
-#include <signal.h>
-#include <spawn.h>
 #include <sys/socket.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <random>
@@ -14,10 +11,9 @@
 
 #include "common/digest.hpp"
 #include "self_update/install_update.hpp"
+#include "support/child_process.hpp"
 #include "support/peer_process.hpp"
 #include "update_fixture.hpp"
-
-extern char** environ;
 
 namespace {
 
@@ -271,7 +267,8 @@ TEST_F(InstallerDownload, NginxResume) {
     fs::create_directories(conf_dir / "www" / "downloads");
     write_file(conf_dir / "www" / "downloads" / "setup.sh", installer);
     // nginx's workers read the files as another user.
-    for (const fs::path& p : {root.path(), conf_dir, conf_dir / "www", conf_dir / "www" / "downloads"}) {
+    for (const fs::path& p :
+         {root.path(), conf_dir, conf_dir / "www", conf_dir / "www" / "downloads"}) {
         fs::permissions(p, fs::perms(0755));
     }
     const int port = [] {
@@ -296,26 +293,10 @@ TEST_F(InstallerDownload, NginxResume) {
                     "ssl_certificate {2}/server.pem; ssl_certificate_key {2}/server.key;\n"
                     "root {0}/www; }} }}\n",
                     conf_dir.string(), port, ca.string()));
-    std::string conf = (conf_dir / "nginx.conf").string();
-    std::string prefix = conf_dir.string() + "/";
-    std::string early_log = (conf_dir / "early.log").string();
-    std::vector<char*> argv = {const_cast<char*>("/usr/sbin/nginx"),
-                               const_cast<char*>("-c"),
-                               conf.data(),
-                               const_cast<char*>("-p"),
-                               prefix.data(),
-                               const_cast<char*>("-e"),
-                               early_log.data(),
-                               nullptr};
-    pid_t nginx = 0;
-    ASSERT_EQ(::posix_spawn(&nginx, argv[0], nullptr, nullptr, argv.data(), environ), 0);
-    struct Stop {
-        pid_t pid;
-        ~Stop() {
-            ::kill(pid, SIGTERM);
-            ::waitpid(pid, nullptr, 0);
-        }
-    } stop{nginx};
+    test::ChildProcess nginx("/usr/sbin/nginx", {.args = {"-c", (conf_dir / "nginx.conf").string(),
+                                                          "-p", conf_dir.string() + "/", "-e",
+                                                          (conf_dir / "early.log").string()},
+                                                 .capture_stdout = false});
     for (int i = 0; i < 100 && !fs::exists(conf_dir / "nginx.pid"); ++i) {
         std::this_thread::sleep_for(std::chrono::milliseconds(50));
     }

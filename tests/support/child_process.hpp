@@ -35,6 +35,8 @@ public:
     // Every line read so far, for failure messages.
     const std::string& transcript() const { return transcript_; }
 
+    // Its process id while it runs (-1 once it has been waited for).
+    int pid() const { return pid_; }
     // Its exit code (128 + signal when a signal ended it), or none when `limit` passes first.
     std::optional<int> wait_exit(std::chrono::milliseconds limit);
     void terminate();

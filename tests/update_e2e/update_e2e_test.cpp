@@ -6,7 +6,6 @@
 #include <gtest/gtest.h>
 
 #include <signal.h>
-#include <spawn.h>
 #include <sys/prctl.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -23,10 +22,9 @@
 
 #include "common/base64.hpp"
 #include "common/digest.hpp"
+#include "support/child_process.hpp"
 #include "support/peer_process.hpp"
 #include "support/temp_dir.hpp"
-
-extern char** environ;
 
 namespace {
 
@@ -38,33 +36,10 @@ namespace fs = std::filesystem;
 // A generous bound so a broken update fails the test instead of hanging it; no speed is asserted.
 constexpr auto patience = std::chrono::seconds(150);
 
-pid_t spawn(const std::vector<std::string>& args, const std::vector<std::string>& extra_env) {
-    // The given variables replace inherited ones of the same name.
-    std::vector<std::string> env = extra_env;
-    for (char** e = environ; *e; ++e) {
-        const std::string entry = *e;
-        const std::string name = entry.substr(0, entry.find('=') + 1);
-        bool replaced = false;
-        for (const auto& x : extra_env) replaced |= x.starts_with(name);
-        if (!replaced) env.push_back(entry);
-    }
-    std::vector<char*> envp;
-    for (auto& e : env) envp.push_back(e.data());
-    envp.push_back(nullptr);
-    std::vector<std::string> copy = args;
-    std::vector<char*> argv;
-    for (auto& a : copy) argv.push_back(a.data());
-    argv.push_back(nullptr);
-    pid_t pid = 0;
-    EXPECT_EQ(::posix_spawn(&pid, argv[0], nullptr, nullptr, argv.data(), envp.data()), 0);
-    return pid;
-}
-
-int run(const std::vector<std::string>& args, const std::vector<std::string>& env = {}) {
-    const pid_t pid = spawn(args, env);
-    int status = 0;
-    ::waitpid(pid, &status, 0);
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+// A program run to its end: its exit code, or -1 when it outlives the limit or cannot start.
+int run(const fs::path& program, std::vector<std::string> args) {
+    test::ChildProcess child(program, {.args = std::move(args), .capture_stdout = false});
+    return child.wait_exit(std::chrono::minutes(2)).value_or(-1);
 }
 
 std::string run_output(const std::string& command) {
@@ -127,8 +102,8 @@ TEST(LauncherUpdate, InstalledLauncherUpdatesItselfToTheNewerPackage) {
     const fs::path data_dir = appdata / "Project Quorvane";
     const fs::path installed = data_dir / "quorvane-launcher";
     fs::create_directories(data_dir);
-    ASSERT_EQ(run({"/bin/sh", old_package.string(), "--prefix=" + data_dir.string(),
-                   "--skip-license", "--exclude-subdir"}),
+    ASSERT_EQ(run("/bin/sh", {old_package.string(), "--prefix=" + data_dir.string(),
+                              "--skip-license", "--exclude-subdir"}),
               0);
     ASSERT_EQ(read_file(installed), read_file(old_program));
 
@@ -159,17 +134,12 @@ TEST(LauncherUpdate, InstalledLauncherUpdatesItselfToTheNewerPackage) {
         "XDG_RUNTIME_DIR=" + (root / "run").string(),
         "QUORVANE_EXTRA_CA_FILE=" + (test::test_ca_dir() / "ca.pem").string(),
     };
-    const pid_t first = spawn({installed.string()}, env);
+    test::ChildProcess first(installed, {.env = env, .capture_stdout = false});
 
     // The old launcher ends by itself once the runner is on its way.
     const auto deadline = std::chrono::steady_clock::now() + patience;
-    int status = -1;
-    while (std::chrono::steady_clock::now() < deadline) {
-        if (::waitpid(first, &status, WNOHANG) == first) break;
-        std::this_thread::sleep_for(std::chrono::milliseconds(200));
-    }
     const fs::path log_path = data_dir / "updater.log";
-    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << read_file(log_path);
+    ASSERT_EQ(first.wait_exit(patience), 0) << read_file(log_path);
 
     std::vector<std::pair<pid_t, std::string>> started;
     while (std::chrono::steady_clock::now() < deadline) {

@@ -5,7 +5,6 @@
 #include <gtest/gtest.h>
 
 #include <signal.h>
-#include <spawn.h>
 #include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -21,9 +20,8 @@
 #include "common/digest.hpp"
 #include "platform/shortcuts.hpp"
 #include "platform/update_runner.hpp"
+#include "support/child_process.hpp"
 #include "support/temp_dir.hpp"
-
-extern char** environ;
 
 namespace {
 
@@ -32,14 +30,10 @@ using test::read_file;
 using test::write_file;
 namespace fs = std::filesystem;
 
-pid_t spawn(const std::vector<std::string>& args) {
-    std::vector<std::string> copy = args;
-    std::vector<char*> argv;
-    for (auto& a : copy) argv.push_back(a.data());
-    argv.push_back(nullptr);
-    pid_t pid = 0;
-    EXPECT_EQ(::posix_spawn(&pid, argv[0], nullptr, nullptr, argv.data(), environ), 0);
-    return pid;
+// A program run to its end; its exit code (none when it outlives the limit).
+std::optional<int> run_to_end(const fs::path& program, std::vector<std::string> args) {
+    test::ChildProcess child(program, {.args = std::move(args), .capture_stdout = false});
+    return child.wait_exit(std::chrono::minutes(3));
 }
 
 std::string exe_digest(const std::string& bytes) {
@@ -73,9 +67,9 @@ protected:
             root / "home" / "Desktop" / "com.quorvane.launcher.desktop";  // no folder
         values.shortcut_text = platform::launcher_shortcut_text(values.product_exe, data_dir);
         // The launcher that wrote the script has already ended.
-        const pid_t gone = spawn({"/bin/true"});
-        ::waitpid(gone, nullptr, 0);
-        values.pid_to_wait = static_cast<std::uint32_t>(gone);
+        test::ChildProcess gone("/bin/true", {.capture_stdout = false});
+        values.pid_to_wait = static_cast<std::uint32_t>(gone.pid());
+        gone.wait_exit(std::chrono::seconds(10));
     }
     void TearDown() override {
         for (pid_t pid : started_launchers()) ::kill(pid, SIGKILL);
@@ -106,10 +100,7 @@ protected:
         const fs::path script = root / "runner.sh";
         write_file(script, platform::update_runner_script(values));
         ASSERT_TRUE(platform::validate_runner_script(script));
-        const pid_t pid = spawn({"/bin/sh", script.string()});
-        int status = 0;
-        ASSERT_EQ(::waitpid(pid, &status, 0), pid);
-        EXPECT_TRUE(WIFEXITED(status));
+        EXPECT_TRUE(run_to_end("/bin/sh", {script.string()}));
         EXPECT_FALSE(fs::exists(script)) << "the runner removes itself";
     }
     std::vector<pid_t> started_launchers() const {
@@ -144,20 +135,18 @@ TEST_F(Runner, SuccessInstallsChecksStartsAndEndsOnlyOurProcesses) {
     values.expected_sha512 = exe_digest(standin);
     // A launcher still running the installed file: ended. The same program under another path
     // and name-alike: left alone.
-    const pid_t ours = spawn({values.product_exe.string(), "stale"});
+    test::ChildProcess ours(values.product_exe, {.args = {"stale"}, .capture_stdout = false});
     fs::create_directories(root / "elsewhere");
     write_file(root / "elsewhere" / "quorvane-launcher", standin);
     fs::permissions(root / "elsewhere" / "quorvane-launcher", fs::perms(0755));
-    const pid_t foreign = spawn({(root / "elsewhere" / "quorvane-launcher").string(), "foreign"});
+    test::ChildProcess foreign(root / "elsewhere" / "quorvane-launcher",
+                               {.args = {"foreign"}, .capture_stdout = false});
 
     run_runner();
 
-    int status = 0;
-    ASSERT_EQ(::waitpid(ours, &status, 0), ours);
-    EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL);
-    EXPECT_EQ(::waitpid(foreign, &status, WNOHANG), 0) << "a process of another file was ended";
-    ::kill(foreign, SIGKILL);
-    ::waitpid(foreign, nullptr, 0);
+    EXPECT_EQ(ours.wait_exit(std::chrono::seconds(10)), 128 + SIGKILL);
+    EXPECT_FALSE(foreign.wait_exit(std::chrono::milliseconds(0)))
+        << "a process of another file was ended";
 
     EXPECT_EQ(read_file(values.product_exe), standin);
     expect_logged(fmt::format("waiting for pid {}", values.pid_to_wait));
@@ -237,8 +226,7 @@ TEST(RunnerScript, ValuesAreLiteralsAndBrokenScriptsAreRefused) {
                               "printf '%s|%s' \"$Log\" \"$ShortcutText\" > " +
                               platform::sh_quote((dir / "out").string()) + "\n";
     write_file(dir / "probe.sh", probe);
-    const pid_t pid = spawn({"/bin/sh", (dir / "probe.sh").string()});
-    ::waitpid(pid, nullptr, 0);
+    EXPECT_EQ(run_to_end("/bin/sh", {(dir / "probe.sh").string()}), 0);
     EXPECT_EQ(read_file(dir / "out"), v.log.string() + "|" + v.shortcut_text);
 }
 

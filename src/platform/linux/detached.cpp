@@ -16,9 +16,13 @@ namespace quorvane::platform {
 
 namespace {
 
-Result<pid_t, std::string> spawn(const std::vector<std::string>& argv,
-                                 const std::optional<std::filesystem::path>& cwd,
-                                 bool new_session) {
+struct SpawnOptions {
+    std::optional<std::filesystem::path> cwd;
+    bool new_session = false;
+    bool search_path = false;
+};
+
+Result<pid_t, std::string> spawn(const std::vector<std::string>& argv, const SpawnOptions& opts) {
     if (argv.empty()) return fail(std::string("nothing to start"));
     std::vector<std::string> copy = argv;
     std::vector<char*> args;
@@ -30,12 +34,14 @@ Result<pid_t, std::string> spawn(const std::vector<std::string>& argv,
         posix_spawn_file_actions_addopen(&actions, fd, "/dev/null", fd == 0 ? O_RDONLY : O_WRONLY,
                                          0);
     }
-    if (cwd) posix_spawn_file_actions_addchdir_np(&actions, cwd->c_str());
+    if (opts.cwd) posix_spawn_file_actions_addchdir_np(&actions, opts.cwd->c_str());
     posix_spawnattr_t attr;
     posix_spawnattr_init(&attr);
-    if (new_session) posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETSID);
+    if (opts.new_session) posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETSID);
     pid_t pid = 0;
-    const int rc = ::posix_spawn(&pid, args[0], &actions, &attr, args.data(), environ);
+    const int rc = opts.search_path
+                       ? ::posix_spawnp(&pid, args[0], &actions, &attr, args.data(), environ)
+                       : ::posix_spawn(&pid, args[0], &actions, &attr, args.data(), environ);
     posix_spawnattr_destroy(&attr);
     posix_spawn_file_actions_destroy(&actions);
     if (rc != 0) return fail(os_error_text(rc));
@@ -46,13 +52,31 @@ Result<pid_t, std::string> spawn(const std::vector<std::string>& argv,
 
 Result<void, std::string> start_detached(const std::vector<std::string>& argv,
                                          const std::filesystem::path& cwd) {
-    auto pid = spawn(argv, cwd, true);
+    auto pid = spawn(argv, {cwd, true, false});
     if (!pid) return fail(std::move(pid).error());
     return Ok{};
 }
 
+Result<void, std::string> start_in_session(const std::vector<std::string>& argv,
+                                           const std::filesystem::path& cwd) {
+    auto pid = spawn(argv, {cwd, false, false});
+    if (!pid) return fail(std::move(pid).error());
+    return Ok{};
+}
+
+Result<int, std::string> run_and_wait(const std::vector<std::string>& argv) {
+    auto pid = spawn(argv, {std::nullopt, false, true});
+    if (!pid) return fail(std::move(pid).error());
+    int status = 0;
+    while (::waitpid(*pid, &status, 0) < 0) {
+        if (errno != EINTR) return fail(os_error_text(errno));
+    }
+    if (WIFEXITED(status)) return WEXITSTATUS(status);
+    return 128 + WTERMSIG(status);
+}
+
 bool run_and_wait_at_most(const std::vector<std::string>& argv, std::chrono::milliseconds limit) {
-    auto pid = spawn(argv, std::nullopt, false);
+    auto pid = spawn(argv, {});
     if (!pid) return false;
     const auto deadline = std::chrono::steady_clock::now() + limit;
     while (std::chrono::steady_clock::now() < deadline) {
