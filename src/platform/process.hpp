@@ -18,6 +18,8 @@ bool process_is_java(std::uint32_t pid);
 std::uint32_t current_pid();
 // The running program file, canonical; empty when it cannot be determined.
 std::optional<std::filesystem::path> current_exe_path();
+// The same, with the system's text of why it cannot be determined.
+Result<std::filesystem::path, std::string> locate_current_exe();
 
 // Starts `program` with `args` (after the program path) in a session of its own, so detached
 // that it is never this process's child and leaves no zombie behind; standard input and output

@@ -8,6 +8,7 @@
 #include "common/text.hpp"
 #include "config/data_dir.hpp"
 #include "net/url.hpp"
+#include "platform/temp_dir.hpp"
 #include "self_update/update_state.hpp"
 
 namespace quorvane::self_update {
@@ -37,11 +38,9 @@ bool is_https(std::string_view url) {
 runtime::Task<Result<void, std::string>> download_and_install_update(const UpdateContext& ctx,
                                                                      RemoteVersion manifest,
                                                                      std::string first_message) {
-    auto paths = update_installer_paths();
-    if (!paths) co_return fail(fmt::format("Не удалось сохранить обновление: {}", paths.error()));
     config::migrate_legacy_layout();
     fs::path data_dir = config::launcher_data_dir();
-    InstallerPaths files = std::move(*paths);
+    InstallerPaths files = installer_paths(platform::private_temp_dir(data_dir));
     co_return co_await download_and_install_update_at(
         ctx, std::move(manifest), std::move(first_message), std::move(files), std::move(data_dir));
 }
@@ -82,6 +81,12 @@ runtime::Task<Result<void, std::string>> download_and_install_update_at(const Up
     if (!client) co_return fail(std::move(client).error());
 
     // 4.-6. A partial file is continued only when it belongs to this digest and address.
+    if (const fs::path temp = paths.meta.parent_path(); !platform::ensure_private_temp_dir(temp)) {
+        co_return fail(
+            fmt::format("Не удалось сохранить состояние загрузки: the private temporary folder {} "
+                        "cannot be used",
+                        temp.string()));
+    }
     const std::string identity = fmt::format("{}\n{}\n", expected, manifest.download_url);
     auto meta_text = read_whole_file(paths.meta);
     if (!meta_text || *meta_text != identity) {

@@ -32,14 +32,6 @@ InstallerPaths installer_paths(const fs::path& temp_dir) {
     return {partial, verified, temp_dir / platform::installer_meta_name()};
 }
 
-Result<InstallerPaths, std::string> update_installer_paths() {
-    const fs::path temp = platform::private_temp_dir(config::launcher_data_dir());
-    if (!platform::ensure_private_temp_dir(temp)) {
-        return fail(fmt::format("the private temporary folder {} cannot be used", temp.string()));
-    }
-    return installer_paths(temp);
-}
-
 Result<DownloadClient, std::string> update_download_client() {
     // The site API client's builder reads the extra authorities the same way.
     auto probe = auth_http::HttpClient::build({});

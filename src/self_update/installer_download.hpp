@@ -24,8 +24,6 @@ struct InstallerPaths {
     std::filesystem::path meta;  // the download's identity: expected digest and address
 };
 InstallerPaths installer_paths(const std::filesystem::path& temp_dir);
-// For this launcher: its private temporary folder (created, mode 0700).
-Result<InstallerPaths, std::string> update_installer_paths();
 
 struct DownloadClient {
     std::chrono::milliseconds connect_timeout{15000};

@@ -9,6 +9,7 @@
 #include "common/text.hpp"
 #include "config/data_dir.hpp"
 #include "platform/detached.hpp"
+#include "platform/process.hpp"
 #include "self_update/exe_digest.hpp"
 #include "self_update/install_update.hpp"
 #include "self_update/manifest_fetch.hpp"
@@ -102,7 +103,10 @@ void handoff_to_installed_exe(const UpdateContext& ctx, const std::string& expec
     update_runner::repair_shortcuts();
     update_log(fmt::format("handoff to installed exe {}", installed.string()));
     const fs::path data_dir = installed.parent_path();
-    if (platform::start_detached({installed.string(), "--post-update"}, data_dir)) {
+    const std::vector<std::string> argv = {installed.string(), "--post-update"};
+    // In a session of its own first, so the new launcher outlives this one's terminal; a system
+    // that refuses that gets a plain start. Both errors are dropped: the caller goes on.
+    if (platform::start_detached(argv, data_dir) || platform::start_in_session(argv, data_dir)) {
         ctx.exit_process(0);
     }
 }
@@ -224,8 +228,8 @@ runtime::Task<Result<UpdateCheckResult, std::string>> check_launcher_update(
 
 runtime::Task<Result<LauncherFingerprint, std::string>> get_launcher_fingerprint(
     boost::asio::thread_pool& pool) {
-    auto path = running_exe_path();
-    if (!path) co_return fail(std::string("the running program's path cannot be determined"));
+    auto path = platform::locate_current_exe();
+    if (!path) co_return fail(std::move(path).error());
     LauncherFingerprint f;
     f.version = current_version();
     f.exe_path = lossy_utf8(path->string());

@@ -19,7 +19,7 @@ void repair_shortcuts() {
     if (!fs::exists(exe, ec)) return;
     const auto places = platform::launcher_shortcut_paths();
     const std::string text = platform::launcher_shortcut_text(exe, data_dir);
-    for (const fs::path& shortcut : {places.menu, places.desktop}) {
+    for (const fs::path& shortcut : {places.desktop, places.menu}) {
         // Only a file of ours that is there already; a link is not followed.
         if (!fs::is_regular_file(fs::symlink_status(shortcut, ec))) continue;
         if (auto written = write_file_atomic(shortcut, text); !written) {

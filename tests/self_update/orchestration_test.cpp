@@ -5,7 +5,9 @@
 #include <thread>
 
 #include "common/app_version.hpp"
+#include "common/base64.hpp"
 #include "common/digest.hpp"
+#include "platform/update_runner.hpp"
 #include "self_update/exe_digest.hpp"
 #include "self_update/orchestration.hpp"
 #include "self_update/update_state.hpp"
@@ -18,6 +20,13 @@ using namespace quorvane::self_update;
 using test::read_file;
 using test::write_file;
 namespace fs = std::filesystem;
+
+// The LaunchServer's answer to a probe, as a coroutine function of its inputs.
+runtime::Task<std::optional<std::string>> answer_probe(const std::optional<std::string>* answer,
+                                                       int* count) {
+    ++*count;
+    co_return *answer;
+}
 
 class Orchestration : public test::UpdateTest {
 protected:
@@ -159,6 +168,50 @@ TEST_F(Orchestration, SelfHealWhenTheRunningProgramAlreadyMatches) {
     ASSERT_TRUE(print);
     EXPECT_EQ(print->expected_exe_bytes, 7u);
     EXPECT_TRUE(print->hash_matches);
+}
+
+TEST_F(Orchestration, InstalledLauncherTakesOverAndTheServerJudgesAStaleOne) {
+    // An installed launcher with the manifest's digest that is not this program: a stand-in that
+    // records where and how it was started.
+    const fs::path installed = installed_exe_path();
+    const fs::path started = root / "started";
+    const std::string program = fmt::format("#!/bin/sh\nprintf '%s|%s' \"$(pwd)\" \"$*\" > {}\n",
+                                            platform::sh_quote(started.string()));
+    write_file(installed, program);
+    fs::permissions(installed, fs::perms(0755));
+    manifest["version"] = current();
+    manifest["exe_sha512"] = base64_encode(digest_of(DigestKind::Sha512, program));
+    control({{"update", {{"manifest", manifest}}}});
+    std::optional<std::string> probe_answer;
+    int probes = 0;
+    ctx.probe_launch_server = [&] { return answer_probe(&probe_answer, &probes); };
+
+    // The server takes this launcher: the installed one was started, nothing is reinstalled.
+    auto r = ensure();
+    ASSERT_TRUE(r) << r.error();
+    EXPECT_EQ(r->current, current());
+    EXPECT_EQ(exits, (std::vector<int>{0}));
+    EXPECT_TRUE(logged("handoff to installed exe " + installed.string()));
+    for (int i = 0; i < 100 && !fs::exists(started); ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    EXPECT_EQ(read_file(started), data_dir.string() + "|--post-update");
+    EXPECT_EQ(probes, 1);
+    EXPECT_TRUE(logged("no reinstall needed"));
+    EXPECT_TRUE(installs.empty());
+
+    // The server refuses it: the same version is installed again.
+    probe_answer =
+        "WebSocket: Launcher handshake failed after 3 attempts: attempt 1: handshake rejected: "
+        "WebSocket: Launcher update required (hash mismatch?). Server URL: ?";
+    auto again = ensure();
+    EXPECT_FALSE(again);  // the stand-in end of the process returned
+    EXPECT_TRUE(logged("gravit reports launcher update needed (running exe stale)"));
+    ASSERT_EQ(installs.size(), 1u);
+    bool reinstall = false;
+    for (const auto& e : events)
+        reinstall |= e.message == "Переустановка лаунчера (обновление файла)…";
+    EXPECT_TRUE(reinstall);
 }
 
 }  // namespace

@@ -89,6 +89,29 @@ TEST_F(HelperAndShortcuts, RepairRewritesOnlyExistingShortcuts) {
               std::string::npos);
 }
 
+TEST_F(HelperAndShortcuts, DesktopFolderFromTheUserDirsFile) {
+    ::unsetenv("XDG_CONFIG_HOME");
+    const fs::path home = root / "home";
+    struct Case {
+        std::string line;
+        fs::path desktop;
+    };
+    const Case cases[] = {
+        {"XDG_DESKTOP_DIR=\"$HOME/Рабочий стол\"", home / "Рабочий стол"},
+        {"  XDG_DESKTOP_DIR = \"/srv/d\\\"q\"", "/srv/d\"q"},
+        {"# XDG_DESKTOP_DIR=\"$HOME/x\"", home / "Desktop"},
+        {"XDG_DESKTOP_DIR=\"relative\"", home / "Desktop"},
+        {"XDG_DOWNLOAD_DIR=\"$HOME/Загрузки\"", home / "Desktop"},
+    };
+    for (const auto& c : cases) {
+        write_file(home / ".config" / "user-dirs.dirs",
+                   "XDG_MUSIC_DIR=\"$HOME/m\"\n" + c.line + "\n");
+        EXPECT_EQ(platform::launcher_shortcut_paths().desktop,
+                  c.desktop / "com.quorvane.launcher.desktop")
+            << c.line;
+    }
+}
+
 TEST(ShortcutText, ExecArgumentIsQuotedAndEscaped) {
     const std::string text = platform::launcher_shortcut_text("/h/a \"b\" $c%d\\e", "/h");
     EXPECT_NE(text.find("Exec=\"/h/a \\\\\"b\\\\\" \\\\$c%%d\\\\\\\\e\"\n"), std::string::npos)

@@ -1,17 +1,21 @@
 #include "platform/process.hpp"
 
+#include <signal.h>
+#include <unistd.h>
 #include <cerrno>
 #include <climits>
 #include <fstream>
-#include <signal.h>
 #include <string>
-#include <unistd.h>
+
+#include "common/os_error.hpp"
 
 namespace quorvane::platform {
 
 namespace {
 
-std::filesystem::path proc_dir(std::uint32_t pid) { return "/proc/" + std::to_string(pid); }
+std::filesystem::path proc_dir(std::uint32_t pid) {
+    return "/proc/" + std::to_string(pid);
+}
 
 // The one-letter state of /proc/<pid>/stat; the command name in parentheses may hold blanks and
 // parentheses, so the state is read after the last ")".
@@ -51,14 +55,22 @@ bool process_is_java(std::uint32_t pid) {
     return is_java_name(argv0);
 }
 
-std::uint32_t current_pid() { return static_cast<std::uint32_t>(::getpid()); }
+std::uint32_t current_pid() {
+    return static_cast<std::uint32_t>(::getpid());
+}
 
-std::optional<std::filesystem::path> current_exe_path() {
+Result<std::filesystem::path, std::string> locate_current_exe() {
     std::error_code ec;
     auto p = std::filesystem::read_symlink("/proc/self/exe", ec);
-    if (ec) return std::nullopt;
+    if (ec) return fail(os_error_text(ec));
     auto canonical = std::filesystem::weakly_canonical(p, ec);
     return ec ? p : canonical;
+}
+
+std::optional<std::filesystem::path> current_exe_path() {
+    auto path = locate_current_exe();
+    if (!path) return std::nullopt;
+    return std::move(*path);
 }
 
 }  // namespace quorvane::platform

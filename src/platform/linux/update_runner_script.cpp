@@ -234,8 +234,8 @@ if run_update; then
     if launcher_running; then
         log "launcher already running after install"
     fi
-    write_shortcut "$MenuShortcut"
     write_shortcut "$DesktopShortcut"
+    write_shortcut "$MenuShortcut"
 else
     log "ERROR: $Failure"
     restore_backup error
