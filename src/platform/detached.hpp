@@ -1,8 +1,8 @@
 #pragma once
-// Starting programs for the self-update: no shell, standard streams on the null device.
+// Running programs to their end for the self-update: no shell, standard streams on the null
+// device.
 #include <chrono>
-#include <filesystem>
-#include <optional>
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -10,12 +10,6 @@
 
 namespace quorvane::platform {
 
-// Starts `argv` in a session of its own with `cwd` as working folder and does not wait.
-Result<void, std::string> start_detached(const std::vector<std::string>& argv,
-                                         const std::filesystem::path& cwd);
-// The same in this process's session: the second try when a session of its own is refused.
-Result<void, std::string> start_in_session(const std::vector<std::string>& argv,
-                                           const std::filesystem::path& cwd);
 // Runs `argv` (a program name is looked up in PATH) and waits for it: its exit code, or 128 plus
 // the signal that ended it.
 Result<int, std::string> run_and_wait(const std::vector<std::string>& argv);

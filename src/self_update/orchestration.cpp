@@ -8,8 +8,8 @@
 #include "common/app_version.hpp"
 #include "common/text.hpp"
 #include "config/data_dir.hpp"
-#include "platform/detached.hpp"
 #include "platform/process.hpp"
+#include "platform/spawn.hpp"
 #include "self_update/exe_digest.hpp"
 #include "self_update/install_update.hpp"
 #include "self_update/manifest_fetch.hpp"
@@ -103,10 +103,9 @@ void handoff_to_installed_exe(const UpdateContext& ctx, const std::string& expec
     update_runner::repair_shortcuts();
     update_log(fmt::format("handoff to installed exe {}", installed.string()));
     const fs::path data_dir = installed.parent_path();
-    const std::vector<std::string> argv = {installed.string(), "--post-update"};
-    // In a session of its own first, so the new launcher outlives this one's terminal; a system
-    // that refuses that gets a plain start. Both errors are dropped: the caller goes on.
-    if (platform::start_detached(argv, data_dir) || platform::start_in_session(argv, data_dir)) {
+    // In a session of its own, so the new launcher outlives this one's terminal, else in this
+    // session; when neither starts, the error is dropped and the caller goes on.
+    if (platform::spawn_detached({installed, {"--post-update"}, data_dir, {}})) {
         ctx.exit_process(0);
     }
 }

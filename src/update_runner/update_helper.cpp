@@ -10,6 +10,7 @@
 #include "platform/detached.hpp"
 #include "platform/paths.hpp"
 #include "platform/process.hpp"
+#include "platform/spawn.hpp"
 #include "platform/temp_dir.hpp"
 #include "platform/update_files.hpp"
 #include "self_update/remote_version.hpp"
@@ -54,9 +55,9 @@ bool run_update_helper(const std::vector<std::string>& args) {
         std::chrono::minutes(5));
     const fs::path installed = data_dir / platform::launcher_executable_name();
     if (ran && is_file(installed)) {
-        (void)platform::start_detached({installed.string()}, data_dir);
+        (void)platform::spawn_detached({installed, {}, data_dir, {}});
     } else if (!ran && fallback) {
-        (void)platform::start_detached({fallback->string()}, data_dir);
+        (void)platform::spawn_detached({*fallback, {}, data_dir, {}});
     }
     std::error_code ec;
     fs::remove(temp / platform::update_helper_name(), ec);

@@ -119,7 +119,7 @@ protected:
     }
     std::string log() const { return read_file(values.log); }
     void expect_logged(const std::string& text) const {
-        EXPECT_NE(log().find(" [update] " + text + "\n"), std::string::npos) << text << "\n"
+        EXPECT_NE(log().find(" [update] " + text + "\r\n"), std::string::npos) << text << "\n"
                                                                              << log();
     }
 

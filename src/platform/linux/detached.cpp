@@ -1,6 +1,7 @@
 #include "platform/detached.hpp"
 
 #include <fcntl.h>
+#include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -16,13 +17,8 @@ namespace quorvane::platform {
 
 namespace {
 
-struct SpawnOptions {
-    std::optional<std::filesystem::path> cwd;
-    bool new_session = false;
-    bool search_path = false;
-};
-
-Result<pid_t, std::string> spawn(const std::vector<std::string>& argv, const SpawnOptions& opts) {
+// A child with the standard streams on the null device and the default signal state.
+Result<pid_t, std::string> spawn(const std::vector<std::string>& argv, bool search_path) {
     if (argv.empty()) return fail(std::string("nothing to start"));
     std::vector<std::string> copy = argv;
     std::vector<char*> args;
@@ -34,12 +30,16 @@ Result<pid_t, std::string> spawn(const std::vector<std::string>& argv, const Spa
         posix_spawn_file_actions_addopen(&actions, fd, "/dev/null", fd == 0 ? O_RDONLY : O_WRONLY,
                                          0);
     }
-    if (opts.cwd) posix_spawn_file_actions_addchdir_np(&actions, opts.cwd->c_str());
     posix_spawnattr_t attr;
     posix_spawnattr_init(&attr);
-    if (opts.new_session) posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETSID);
+    posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
+    sigset_t none, all;
+    sigemptyset(&none);
+    sigfillset(&all);
+    posix_spawnattr_setsigmask(&attr, &none);
+    posix_spawnattr_setsigdefault(&attr, &all);
     pid_t pid = 0;
-    const int rc = opts.search_path
+    const int rc = search_path
                        ? ::posix_spawnp(&pid, args[0], &actions, &attr, args.data(), environ)
                        : ::posix_spawn(&pid, args[0], &actions, &attr, args.data(), environ);
     posix_spawnattr_destroy(&attr);
@@ -50,22 +50,8 @@ Result<pid_t, std::string> spawn(const std::vector<std::string>& argv, const Spa
 
 }  // namespace
 
-Result<void, std::string> start_detached(const std::vector<std::string>& argv,
-                                         const std::filesystem::path& cwd) {
-    auto pid = spawn(argv, {cwd, true, false});
-    if (!pid) return fail(std::move(pid).error());
-    return Ok{};
-}
-
-Result<void, std::string> start_in_session(const std::vector<std::string>& argv,
-                                           const std::filesystem::path& cwd) {
-    auto pid = spawn(argv, {cwd, false, false});
-    if (!pid) return fail(std::move(pid).error());
-    return Ok{};
-}
-
 Result<int, std::string> run_and_wait(const std::vector<std::string>& argv) {
-    auto pid = spawn(argv, {std::nullopt, false, true});
+    auto pid = spawn(argv, true);
     if (!pid) return fail(std::move(pid).error());
     int status = 0;
     while (::waitpid(*pid, &status, 0) < 0) {
@@ -76,7 +62,7 @@ Result<int, std::string> run_and_wait(const std::vector<std::string>& argv) {
 }
 
 bool run_and_wait_at_most(const std::vector<std::string>& argv, std::chrono::milliseconds limit) {
-    auto pid = spawn(argv, {});
+    auto pid = spawn(argv, false);
     if (!pid) return false;
     const auto deadline = std::chrono::steady_clock::now() + limit;
     while (std::chrono::steady_clock::now() < deadline) {

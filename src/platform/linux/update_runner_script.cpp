@@ -36,8 +36,9 @@ BackupDir=$(dirname -- "$BackupExe")
 SelfPath=$0
 Failure=
 
+# One line of updater.log in the launcher's form, ended by CR LF.
 log() {
-    printf '%s [update] %s\n' "$(date '+%Y-%m-%d %H:%M:%S')" "$1" >>"$Log" 2>/dev/null
+    printf '%s [update] %s\r\n' "$(date '+%Y-%m-%d %H:%M:%S')" "$1" >>"$Log" 2>/dev/null
 }
 
 now() { date +%s; }

@@ -1,6 +1,5 @@
-#include <fmt/format.h>
-
 #include "platform/detached.hpp"
+#include "platform/process.hpp"
 #include "platform/update_runner.hpp"
 
 namespace quorvane::platform {
@@ -13,13 +12,10 @@ Result<void, std::string> validate_runner_script(const std::filesystem::path& sc
 }
 
 Result<void, std::string> start_update_runner(const std::filesystem::path& script) {
-    // setsid forks the runner into a session of its own and exits at once: the runner is no
-    // child of this process, so it neither waits for a reaper nor ends with it.
-    auto code = run_and_wait({"setsid", "-f", "/bin/sh", script.string()});
-    if (!code) return fail(std::move(code).error());
-    if (*code != 0) {
-        return fail(fmt::format("setsid start update runner failed: exit code: {}", *code));
-    }
+    // Forked twice into a session of its own: the runner is no child of this process, so it
+    // neither waits for a reaper nor ends with it.
+    auto started = spawn_detached("/bin/sh", {script.string()});
+    if (!started) return fail(std::move(started).error());
     return Ok{};
 }
 
