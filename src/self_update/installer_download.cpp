@@ -4,19 +4,16 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <charconv>
-#include <fstream>
 #include <functional>
-#include <sstream>
 
 #include <fmt/format.h>
 
-#include "auth_http/http_exchange.hpp"
 #include "auth_http/refresh_token.hpp"
 #include "common/digest.hpp"
 #include "common/os_error.hpp"
 #include "common/text.hpp"
 #include "config/data_dir.hpp"
+#include "net/curl_setup.hpp"
 #include "platform/temp_dir.hpp"
 #include "platform/update_files.hpp"
 #include "self_update/installer_transfer.hpp"
@@ -33,11 +30,10 @@ InstallerPaths installer_paths(const fs::path& temp_dir) {
 }
 
 Result<DownloadClient, std::string> update_download_client() {
-    // The site API client's builder reads the extra authorities the same way.
-    auto probe = auth_http::HttpClient::build({});
-    if (!probe) return fail(std::move(probe).error());
+    auto pem = net::load_extra_authorities();
+    if (!pem) return fail(std::move(pem).error());
     DownloadClient client;
-    client.extra_ca_pem = std::make_shared<const std::string>(probe->extra_ca_pem());
+    client.extra_ca_pem = std::move(*pem);
     return client;
 }
 

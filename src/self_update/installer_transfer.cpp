@@ -2,14 +2,11 @@
 
 #include <curl/curl.h>
 #include <fmt/format.h>
-#include <openssl/pem.h>
-#include <openssl/ssl.h>
-#include <openssl/x509.h>
 
 #include <charconv>
-#include <mutex>
 
 #include "common/text.hpp"
+#include "net/curl_setup.hpp"
 
 namespace quorvane::self_update {
 
@@ -21,20 +18,6 @@ struct EasyDeleter {
 struct SlistDeleter {
     void operator()(curl_slist* l) const { curl_slist_free_all(l); }
 };
-
-// Adds the extra authorities to the store curl filled from the system's: trusted besides it.
-CURLcode add_extra_authorities(CURL*, void* ssl_ctx, void* user) {
-    const auto* pem = static_cast<const std::string*>(user);
-    BIO* bio = BIO_new_mem_buf(pem->data(), static_cast<int>(pem->size()));
-    if (bio == nullptr) return CURLE_OK;
-    X509_STORE* store = SSL_CTX_get_cert_store(static_cast<SSL_CTX*>(ssl_ctx));
-    while (X509* cert = PEM_read_bio_X509(bio, nullptr, nullptr, nullptr)) {
-        X509_STORE_add_cert(store, cert);
-        X509_free(cert);
-    }
-    BIO_free(bio);
-    return CURLE_OK;
-}
 
 std::string_view trim_line(std::string_view s) {
     while (!s.empty() && (s.front() == ' ' || s.front() == '\t')) s.remove_prefix(1);
@@ -117,8 +100,7 @@ std::size_t on_data(char* data, std::size_t size, std::size_t count, void* user)
 Result<void, std::string> run_transfer(const TransferRequest& request,
                                        const std::function<bool(const TransferHead&)>& on_head,
                                        const std::function<bool(std::string_view)>& on_body) {
-    static std::once_flag once;
-    std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
+    net::init_curl_once();
     std::unique_ptr<CURL, EasyDeleter> easy(curl_easy_init());
     if (!easy) return fail(std::string("curl init failed"));
     CURL* h = easy.get();
@@ -139,12 +121,8 @@ Result<void, std::string> run_transfer(const TransferRequest& request,
     // No overall limit: a slow link may take long, but not a silent one.
     curl_easy_setopt(h, CURLOPT_LOW_SPEED_LIMIT, 1L);
     curl_easy_setopt(h, CURLOPT_LOW_SPEED_TIME, static_cast<long>(request.read_timeout.count()));
-    curl_easy_setopt(h, CURLOPT_SSL_VERIFYPEER, 1L);
-    curl_easy_setopt(h, CURLOPT_SSL_VERIFYHOST, 2L);
-    if (request.extra_ca_pem && !request.extra_ca_pem->empty()) {
-        curl_easy_setopt(h, CURLOPT_SSL_CTX_FUNCTION, &add_extra_authorities);
-        curl_easy_setopt(h, CURLOPT_SSL_CTX_DATA, request.extra_ca_pem.get());
-    }
+    static const std::string no_extra_authorities;
+    net::apply_curl_trust(h, request.extra_ca_pem ? *request.extra_ca_pem : no_extra_authorities);
     std::unique_ptr<curl_slist, SlistDeleter> headers;
     if (request.range_from) {
         const std::string range = fmt::format("Range: bytes={}-", *request.range_from);
