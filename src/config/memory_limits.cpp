@@ -35,4 +35,9 @@ std::uint32_t clamp_ram_gb(std::uint32_t ram_gb) {
     return clamp_ram_gb(ram_gb, memory_limits());
 }
 
+std::uint32_t clamp_ram_mb(std::uint32_t ram_mb) {
+    const std::uint32_t max_mb = std::max<std::uint32_t>(memory_limits().max_gb, 2) * 1024;
+    return std::clamp<std::uint32_t>(ram_mb, 2048, max_mb);
+}
+
 }  // namespace quorvane::config

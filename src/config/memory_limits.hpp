@@ -27,6 +27,8 @@ MemoryLimits memory_limits();
 std::uint32_t clamp_ram_gb(std::uint32_t ram_gb, const MemoryLimits& limits);
 // The same with a fresh query of this machine.
 std::uint32_t clamp_ram_gb(std::uint32_t ram_gb);
+// A memory size in MiB kept within the same bounds (2 GiB to `max_gb`), for this machine.
+std::uint32_t clamp_ram_mb(std::uint32_t ram_mb);
 
 }  // namespace quorvane::config
 

@@ -1,0 +1,98 @@
+// The steps that bring the files in line, without the lock: the client folder, the root jars,
+// the Java runtime, the launcher runtime jars, the assets and the server list.
+#include "gravit/assets/ensure_assets.hpp"
+#include "gravit/deploy/deploy_run.hpp"
+#include "gravit/java_runtime/java_install.hpp"
+#include "gravit/launcher_runtime/launcher_runtime.hpp"
+#include "gravit/servers/servers_dat.hpp"
+#include "gravit/sync/profile_sync.hpp"
+#include "launch/launch_dirs.hpp"
+
+namespace quorvane::gravit::deploy {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+StepOutcome outcome(const LsResult<void>& done) {
+    if (done) return std::nullopt;
+    return done.error().text();
+}
+
+SyncEnv sync_env(const DeployRun& run) {
+    return {run.services.gravit, run.services.progress, run.services.pool};
+}
+
+}  // namespace
+
+runtime::Task<StepOutcome> sync_client(DeployRun& run) {
+    // Repair verifies every file and always checks the free space.
+    const bool verify_all = !run.is_deploy();
+    const bool skip_disk_check = run.is_deploy() && run.skip_disk_check;
+    SyncEnv env = sync_env(run);
+    ClientProfile profile = run.profile;
+    std::string uuid = run.profile_uuid;
+    fs::path data_dir = run.data_dir;
+    auto done = co_await sync_full_profile(std::move(env), std::move(profile), std::move(uuid),
+                                           std::move(data_dir), verify_all, skip_disk_check);
+    co_return outcome(done);
+}
+
+// Repair writes the server list anew; a list that cannot be removed (or is not there) is no
+// failure.
+runtime::Task<StepOutcome> remove_server_list(DeployRun& run) {
+    std::error_code ec;
+    fs::remove(run.dirs.client / servers_dat_name, ec);
+    co_return std::nullopt;
+}
+
+runtime::Task<StepOutcome> fetch_root_jars(DeployRun& run) {
+    std::string base = run.web_base;
+    std::string folder = run.folder_name;
+    fs::path client = run.dirs.client;
+    auto done = co_await ensure_root_jars(*run.services.pool, std::move(base), std::move(folder),
+                                          std::move(client));
+    co_return outcome(done);
+}
+
+runtime::Task<StepOutcome> install_java(DeployRun& run) {
+    JavaInstallEnv env{run.services.pool, run.services.adoptium_base, run.services.progress};
+    std::string base = run.web_base;
+    std::string version = launch::profile_java_version(run.profile);
+    fs::path java = run.dirs.java;
+    auto done =
+        co_await ensure_java(std::move(env), std::move(base), std::move(version), std::move(java));
+    co_return outcome(done);
+}
+
+runtime::Task<StepOutcome> fetch_launcher_runtime(DeployRun& run) {
+    std::string base = run.web_base;
+    fs::path runtime_dir = run.dirs.runtime;
+    auto done = co_await ensure_launcher_runtime(*run.services.pool, std::move(base),
+                                                 std::move(runtime_dir));
+    co_return outcome(done);
+}
+
+runtime::Task<StepOutcome> fetch_assets(DeployRun& run) {
+    const bool skip_disk_check = run.is_deploy() && run.skip_disk_check;
+    SyncEnv env = sync_env(run);
+    std::string uuid = run.profile_uuid;
+    ClientProfile profile = run.profile;
+    fs::path data_dir = run.data_dir;
+    auto done = co_await ensure_assets(std::move(env), std::move(uuid), std::move(profile),
+                                       std::move(data_dir), skip_disk_check);
+    co_return outcome(done);
+}
+
+runtime::Task<StepOutcome> write_server_list(DeployRun& run) {
+    std::string base = run.web_base;
+    std::string folder = run.folder_name;
+    fs::path client = run.dirs.client;
+    ClientProfile profile = run.profile;
+    config::LauncherConfig config = run.config;
+    auto done = co_await ensure_servers(std::move(base), std::move(folder), std::move(client),
+                                        std::move(profile), std::move(config));
+    co_return outcome(done);
+}
+
+}  // namespace quorvane::gravit::deploy

@@ -1,0 +1,39 @@
+// The last steps of PLAY: the "launch" progress report, the game's start and its watch.
+#include "game_process/watch.hpp"
+#include "gravit/deploy/deploy_run.hpp"
+#include "launch/launch_game.hpp"
+
+namespace quorvane::gravit::deploy {
+
+runtime::Task<StepOutcome> announce_launch(DeployRun& run) {
+    if (run.services.progress) run.services.progress({"launch", "", 0, 1, 0, 100.0f});
+    co_return std::nullopt;
+}
+
+runtime::Task<StepOutcome> start_game(DeployRun& run) {
+    const launch::LaunchSettings settings{
+        run.memory_mb,         run.config.auth_api_url,     run.config.gravit_bearer_token,
+        run.config.quick_join, run.config.game_server_host, run.config.game_server_port,
+        run.config.locale};
+    // Where the log stands before the game can write to it: what is there is an earlier game's.
+    run.log_before_launch = game_process::log_cursor_now(run.dirs.client);
+    auto started = launch::launch_game(*run.session, run.profile, run.dirs, settings);
+    if (!started) co_return started.error().text();
+    run.game.emplace(std::move(*started));
+    co_return std::nullopt;
+}
+
+// The watch lives on after the answer; nothing waits for it or stops it.
+runtime::Task<StepOutcome> start_watch(DeployRun& run) {
+    game_process::WatchedGame game{std::move(*run.game), run.data_dir, run.dirs.client,
+                                   run.session->username, run.log_before_launch};
+    run.game.reset();
+    auto executor = co_await runtime::asio::this_coro::executor;
+    runtime::asio::co_spawn(executor,
+                            game_process::watch_game_process(
+                                std::move(game), run.services.watch_sink, run.services.game_pid),
+                            runtime::asio::detached);
+    co_return std::nullopt;
+}
+
+}  // namespace quorvane::gravit::deploy

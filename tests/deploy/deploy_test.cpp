@@ -1,0 +1,315 @@
+// PLAY and repair through the headless runner against the stand-in LaunchServer: each failing
+// step with its answer, its standard-error line and `last-deploy-error.txt`; a deploy that starts
+// the stand-in game; a repair; a deploy killed midway and run again.
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <functional>
+#include <thread>
+
+#include <nlohmann/json.hpp>
+
+#include "gravit/deploy/deploy_texts.hpp"
+#include "session_store/session_store.hpp"
+#include "support/child_process.hpp"
+#include "support/launchserver_peer.hpp"
+#include "support/standin_deploy.hpp"
+#include "support/standin_game.hpp"
+#include "support/temp_dir.hpp"
+
+namespace quorvane::test {
+namespace {
+
+namespace fs = std::filesystem;
+using json = nlohmann::json;
+using namespace std::chrono_literals;
+
+constexpr std::string_view login_line =
+    "gravit_login {\"login\":\"demo\",\"password\":\"demo\",\"authId\":\"std\"}\n";
+// Bounds a stuck run only; every wait ends on an answer or an event.
+constexpr auto patience = std::chrono::milliseconds(180s);
+
+// A data directory set up for the stand-in LaunchServer, a client folder it serves and the
+// runner that plays the page.
+class Deploy : public ::testing::Test {
+protected:
+    void SetUp() override {
+        if (!standin_game_jar() || !system_java_home()) GTEST_SKIP() << "no JDK";
+        ASSERT_TRUE(session_store::delete_session());
+        publish_standin_game(peer, data, served, {"log started", "exit 0"});
+    }
+    void TearDown() override { (void)session_store::delete_session(); }
+
+    void serve(const std::string& name, const fs::path& folder, json options = json::object()) {
+        serve_client_dir(peer, name, folder, std::move(options));
+    }
+    void publish(const json& profiles) { peer.control({{"profiles", profiles}}); }
+
+    // The runner with its standard error going to a file of its own.
+    std::unique_ptr<ChildProcess> start_runner() {
+        ChildProcess::Options options;
+        options.args = {"-c", "exec \"$0\" --batch 2>\"$1\"",
+                        built_program("quorvane-invoke").string(), stderr_file.string()};
+        options.env = {"LOCALAPPDATA=" + (tmp / "appdata").string()};
+        options.pipe_stdin = true;
+        return std::make_unique<ChildProcess>("/bin/sh", options);
+    }
+
+    struct Outcome {
+        std::vector<json> lines;  // the events and answers after the sign-in
+        std::string stderr_text;
+    };
+    // Signs in, runs `command` and reads until its answer (and, with `until_event`, until that
+    // event too).
+    Outcome run(const std::string& command, bool sign_in = true,
+                const std::string& until_event = "") {
+        auto runner = start_runner();
+        if (sign_in) runner->write_stdin(login_line);
+        runner->write_stdin(command + "\n");
+        Outcome out;
+        int answers = 0;
+        bool answered = false, event_seen = until_event.empty();
+        while (!answered || !event_seen) {
+            auto line = runner->read_line(patience);
+            if (!line) break;
+            json j = json::parse(*line, nullptr, false);
+            if (j.contains("ok") || j.contains("error")) {
+                if (++answers == (sign_in ? 1 : 0)) {
+                    EXPECT_TRUE(j.contains("ok")) << *line;
+                    continue;
+                }
+                answered = true;
+            } else if (sign_in && answers == 0) {
+                continue;
+            }
+            if (j.value("event", "") == until_event) event_seen = true;
+            out.lines.push_back(std::move(j));
+        }
+        EXPECT_TRUE(answered && event_seen) << runner->transcript();
+        runner->close_stdin();
+        runner->terminate();
+        out.stderr_text = read_file(stderr_file);
+        return out;
+    }
+
+    static std::optional<json> answer_of(const Outcome& o) {
+        for (const auto& l : o.lines) {
+            if (l.contains("ok") || l.contains("error")) return l;
+        }
+        return std::nullopt;
+    }
+    static std::vector<std::string> events_of(const Outcome& o, std::string_view name) {
+        std::vector<std::string> out;
+        for (const auto& l : o.lines) {
+            if (l.value("event", "") == name) out.push_back(l["payload"].dump());
+        }
+        return out;
+    }
+
+    TempDir tmp;
+    fs::path data = tmp / "appdata" / "Project Quorvane";
+    fs::path served = tmp / "served";
+    fs::path stderr_file = tmp / "runner-stderr.txt";
+    LaunchServerPeer peer;
+};
+
+enum class Record { None, Step, Guard };
+
+struct FailureCase {
+    const char* name;
+    std::function<void(Deploy&, fs::path data, fs::path served)> arrange;
+    bool sign_in;
+    std::string answer_contains;  // the whole answer when `exact`
+    bool exact;
+    Record record;
+    std::string step;
+};
+
+class DeployFailures : public Deploy {
+protected:
+    void check(const FailureCase& c) {
+        SCOPED_TRACE(c.name);
+        fs::remove(data / "last-deploy-error.txt");
+        fs::remove(stderr_file);
+        c.arrange(*this, data, served);
+        const auto before = std::chrono::duration_cast<std::chrono::seconds>(
+                                std::chrono::system_clock::now().time_since_epoch())
+                                .count();
+        const Outcome out = run("gravit_deploy {}", c.sign_in);
+        const auto after = std::chrono::duration_cast<std::chrono::seconds>(
+                               std::chrono::system_clock::now().time_since_epoch())
+                               .count();
+        const auto answer = answer_of(out);
+        ASSERT_TRUE(answer && answer->contains("error")) << (answer ? answer->dump() : "none");
+        const std::string text = (*answer)["error"];
+        if (c.exact) {
+            EXPECT_EQ(text, c.answer_contains);
+        } else {
+            EXPECT_NE(text.find(c.answer_contains), std::string::npos) << text;
+        }
+        EXPECT_TRUE(events_of(out, "game-running").empty());
+
+        const fs::path record = data / "last-deploy-error.txt";
+        switch (c.record) {
+            case Record::None:
+                EXPECT_FALSE(fs::exists(record));
+                EXPECT_EQ(out.stderr_text.find("[deploy]"), std::string::npos) << out.stderr_text;
+                break;
+            case Record::Guard:
+                EXPECT_EQ(read_file(record), "step=" + c.step + "\n" + text);
+                EXPECT_EQ(out.stderr_text.find("[deploy]"), std::string::npos) << out.stderr_text;
+                break;
+            case Record::Step: {
+                const std::string line = "[deploy] step '" + c.step + "' failed: " + text + "\n";
+                EXPECT_NE(out.stderr_text.find(line), std::string::npos) << out.stderr_text;
+                const std::string file = read_file(record);
+                const auto rest = "\nstep=" + c.step + "\n" + text;
+                ASSERT_TRUE(file.starts_with("unix=") && file.ends_with(rest)) << file;
+                const auto seconds = std::stoll(file.substr(5, file.size() - 5 - rest.size()));
+                EXPECT_GE(seconds, before);
+                EXPECT_LE(seconds, after);
+                break;
+            }
+        }
+    }
+};
+
+TEST_F(DeployFailures, EachFailingStepGivesItsTextLineAndRecord) {
+    // A running game: the stand-in game itself, on the system's Java runtime.
+    const fs::path other = tmp / "other-game";
+    fs::create_directories(other);
+    write_standin_script(other, {"wait-for never"});
+    ChildProcess::Options game_options;
+    game_options.args = {"-c", "cd \"$0\" && exec \"$1\" -jar \"$2\"", other.string(),
+                         (*system_java_home() / "bin" / "java").string(),
+                         standin_game_jar()->string()};
+    game_options.capture_stdout = false;
+    ChildProcess game("/bin/sh", game_options);
+    // Once it has recorded its arguments the shell has become the game.
+    for (int i = 0; i < 9000 && !fs::exists(other / "standin-args.bin"); ++i) {
+        std::this_thread::sleep_for(20ms);
+    }
+    ASSERT_TRUE(fs::exists(other / "standin-args.bin"));
+    const std::string game_pid_text = std::to_string(game.pid());
+
+    const json no_launch_data = [] {
+        json p = standin_profile_json();
+        p.erase("mainClass");
+        p.erase("classPath");
+        return p;
+    }();
+    const std::vector<FailureCase> cases = {
+        {"a running game named by game.pid",
+         [&](Deploy&, fs::path d, fs::path) { write_file(d / "game.pid", game_pid_text); }, true,
+         std::string(gravit::deploy::game_already_running_text), true, Record::Guard, "pid_file"},
+        {"a client folder that cannot be made",
+         [](Deploy&, fs::path d, fs::path) {
+             fs::remove(d / "game.pid");
+             write_file(d / "clients", "");
+         },
+         true, "os error", false, Record::Step, "mkdir_clients"},
+        {"a configuration that does not load",
+         [](Deploy&, fs::path d, fs::path) {
+             fs::remove(d / "clients");
+             fs::copy_file(d / "config.json", d / "config.good");
+             write_file(d / "config.json", "{");
+         },
+         true, "", false, Record::Step, "load_config"},
+        {"not signed in",
+         [](Deploy&, fs::path d, fs::path) {
+             fs::rename(d / "config.good", d / "config.json");
+             (void)session_store::delete_session();
+         },
+         false, "Не авторизован", true, Record::None, ""},
+        {"no profile published", [](Deploy& t, fs::path, fs::path) { t.publish(json::array()); },
+         true, std::string(gravit::deploy::no_profiles_deploy_text), true, Record::None, ""},
+        {"a profile without launch data and no document",
+         [&](Deploy& t, fs::path, fs::path) { t.publish({no_launch_data}); }, true, "HTTP 404",
+         false, Record::Step, "supplement_profile"},
+        {"a client folder the server does not have",
+         [](Deploy& t, fs::path, fs::path) {
+             json p = standin_profile_json();
+             p["dirName"] = "unpublished";
+             t.publish({p});
+         },
+         true, "unpublished", false, Record::Step, "sync_full_profile"},
+        {"a Java runtime that cannot be had",
+         [](Deploy& t, fs::path, fs::path) {
+             json p = standin_profile_json();
+             p["javaVersion"] = "99";
+             t.publish({p});
+         },
+         true, "", false, Record::Step, "ensure_java"},
+        {"a client without its libraries",
+         [](Deploy& t, fs::path d, fs::path s) {
+             t.publish({standin_profile_json()});
+             fs::remove_all(s / "standin" / "libraries");
+             fs::remove_all(d / "clients" / "standin" / "libraries");
+         },
+         true, "Launch: ", false, Record::Step, "launch_game"},
+    };
+    for (const auto& c : cases) check(c);
+}
+
+TEST_F(Deploy, StartsTheStandInGameAndHandsItToTheWatch) {
+    const Outcome out = run("gravit_deploy {\"ramMb\":0}", true, "game-stopped");
+    ASSERT_EQ(answer_of(out), json::parse(R"({"ok":null})")) << out.stderr_text;
+    // "launch" comes last of the progress, then the game runs and ends.
+    const auto progress = events_of(out, "deploy-progress");
+    ASSERT_FALSE(progress.empty());
+    EXPECT_EQ(json::parse(progress.back()),
+              json::parse(R"({"phase":"launch","file":"","current":0,"total":1,"speed_bps":0,
+                              "percent":100.0})"));
+    EXPECT_EQ(events_of(out, "game-running").size(), 1u);
+    EXPECT_TRUE(events_of(out, "game-crashed").empty());
+    const fs::path client = data / "clients" / "standin";
+    EXPECT_NE(read_file(client / "logs" / "latest.log").find("started"), std::string::npos);
+    // The memory of "ramMb": 0 is kept within the machine's limits.
+    const auto jvm_args = read_nul_list(client / "standin-jvm-args.bin");
+    EXPECT_NE(std::find(jvm_args.begin(), jvm_args.end(), "-Xmx2048M"), jvm_args.end());
+    EXPECT_FALSE(fs::exists(data / "last-deploy-error.txt"));
+    EXPECT_FALSE(fs::exists(data / "game.pid"));
+}
+
+TEST_F(Deploy, RepairVerifiesEverythingAndStartsNothing) {
+    const fs::path client = data / "clients" / "standin";
+    write_file(client / "servers.dat", "old list");
+    write_file(client / "minecraft.jar", "damaged");
+    const Outcome out = run("gravit_repair {}");
+    ASSERT_EQ(answer_of(out), json::parse(R"({"ok":null})")) << out.stderr_text;
+    EXPECT_EQ(read_file(client / "minecraft.jar"), read_file(*standin_game_jar()));
+    // The profile names no server: the list is gone and not written again.
+    EXPECT_FALSE(fs::exists(client / "servers.dat"));
+    EXPECT_TRUE(events_of(out, "game-running").empty());
+    EXPECT_FALSE(fs::exists(client / "standin-args.bin"));
+}
+
+TEST_F(Deploy, KilledMidwayThenRunAgain) {
+    // The client comes slowly, so the runner is killed while its files arrive.
+    write_file(served / "standin" / "big.bin", std::string(4 << 20, 'x'));
+    serve("standin", served / "standin", {{"throttle", 256 << 10}});
+    {
+        auto runner = start_runner();
+        runner->write_stdin(login_line);
+        runner->write_stdin("gravit_deploy {}\n");
+        bool downloading = false;
+        while (auto line = runner->read_line(patience)) {
+            const json j = json::parse(*line, nullptr, false);
+            if (j.value("event", "") == "deploy-progress" && j["payload"]["phase"] == "download") {
+                downloading = true;
+                break;
+            }
+        }
+        ASSERT_TRUE(downloading) << runner->transcript();
+        ::kill(runner->pid(), SIGKILL);
+        EXPECT_EQ(runner->wait_exit(patience), 128 + SIGKILL);
+    }
+    serve("standin", served / "standin");
+    const Outcome out = run("gravit_deploy {}", true, "game-stopped");
+    ASSERT_EQ(answer_of(out), json::parse(R"({"ok":null})")) << out.stderr_text;
+    EXPECT_EQ(read_file(data / "clients" / "standin" / "big.bin").size(), 4u << 20);
+    EXPECT_EQ(events_of(out, "game-running").size(), 1u);
+}
+
+}  // namespace
+}  // namespace quorvane::test
