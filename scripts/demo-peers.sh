@@ -46,6 +46,30 @@ demo_served="$demo_root/served"
 rm -rf "$demo_served"
 mkdir -p "$demo_served"
 cp -R peers/launchserver/demo-files/. "$demo_served/"
+# The game: the stand-in game built with the JDK, as the client jar and as the bootstrap library.
+demo_game_jar=build/standin-game/quorvane-standin-game.jar
+if [ -f "$demo_game_jar" ]; then
+  demo_boot="$demo_served/survival/libraries/cpw/mods/bootstraplauncher/1.1.2"
+  mkdir -p "$demo_boot" "$demo_served/launchserver"
+  cp "$demo_game_jar" "$demo_served/survival/minecraft.jar"
+  cp "$demo_game_jar" "$demo_boot/bootstraplauncher-1.1.2.jar"
+  # The launcher's runtime jars (any jar serves the stand-in game).
+  cp "$demo_game_jar" "$demo_served/launchserver/launcher-runtime.jar"
+  cp "$demo_game_jar" "$demo_served/launchserver/quorvane-authlib-inline.jar"
+else
+  echo "No stand-in game (no JDK at build time): PLAY will not find a client." >&2
+fi
+# The profile's Java runtime, published as the LaunchServer's bundle for Java 17: a small runtime
+# made once with jlink from the system's JDK.
+demo_jre="$demo_root/jre"
+if [ ! -f "$demo_jre/jre-bundle.zip" ]; then
+  python3 tests/data/java_runtime/pack_jre.py "$demo_jre" >/dev/null \
+    || echo "No Java runtime bundle (openjdk-17 with jlink is needed): PLAY will fail at ensure_java." >&2
+fi
+if [ -f "$demo_jre/jre-bundle.zip" ]; then
+  mkdir -p "$demo_served/17"
+  cp "$demo_jre/jre-bundle.zip" "$demo_served/17/jre-bundle.zip"
+fi
 
 demo_fifo="$demo_root/peers.fifo"
 rm -f "$demo_fifo"

@@ -12,7 +12,10 @@ export const DEMO_PROFILES = [
     assetDir: 'assets',
     assetIndex: '5',
     recommendJavaVersion: 17,
-    mainClass: 'net.minecraft.client.main.Main',
+    // The stand-in game (peers/standin-game), which scripts/demo-peers.sh puts in the client
+    // folder under both names.
+    mainClass: 'com.quorvane.standin.StandInGame',
+    classPath: ['minecraft.jar', 'libraries/cpw/mods/bootstraplauncher/1.1.2/bootstraplauncher-1.1.2.jar'],
     // The demo's stand-in game server (scripts/demo-peers.sh) answers the server list ping here.
     servers: [{ name: 'Quorvane', host: '127.0.0.1', port: 47522 }],
   },

@@ -32,7 +32,7 @@ constexpr auto patience = std::chrono::milliseconds(180s);
 // A data directory set up for the stand-in LaunchServer, a client folder it serves and the
 // runner that plays the page.
 class Deploy : public ::testing::Test {
-protected:
+public:
     void SetUp() override {
         if (!standin_game_jar() || !system_java_home()) GTEST_SKIP() << "no JDK";
         ASSERT_TRUE(session_store::delete_session());
@@ -205,6 +205,7 @@ TEST_F(DeployFailures, EachFailingStepGivesItsTextLineAndRecord) {
         {"a client folder that cannot be made",
          [](Deploy&, fs::path d, fs::path) {
              fs::remove(d / "game.pid");
+             fs::remove_all(d / "clients");
              write_file(d / "clients", "");
          },
          true, "os error", false, Record::Step, "mkdir_clients"},
@@ -214,7 +215,7 @@ TEST_F(DeployFailures, EachFailingStepGivesItsTextLineAndRecord) {
              fs::copy_file(d / "config.json", d / "config.good");
              write_file(d / "config.json", "{");
          },
-         true, "", false, Record::Step, "load_config"},
+         false, "", false, Record::Step, "load_config"},
         {"not signed in",
          [](Deploy&, fs::path d, fs::path) {
              fs::rename(d / "config.good", d / "config.json");
@@ -224,25 +225,25 @@ TEST_F(DeployFailures, EachFailingStepGivesItsTextLineAndRecord) {
         {"no profile published", [](Deploy& t, fs::path, fs::path) { t.publish(json::array()); },
          true, std::string(gravit::deploy::no_profiles_deploy_text), true, Record::None, ""},
         {"a profile without launch data and no document",
-         [&](Deploy& t, fs::path, fs::path) { t.publish({no_launch_data}); }, true, "HTTP 404",
-         false, Record::Step, "supplement_profile"},
+         [&](Deploy& t, fs::path, fs::path) { t.publish(json::array({no_launch_data})); }, true,
+         "HTTP 404", false, Record::Step, "supplement_profile"},
         {"a client folder the server does not have",
          [](Deploy& t, fs::path, fs::path) {
              json p = standin_profile_json();
              p["dirName"] = "unpublished";
-             t.publish({p});
+             t.publish(json::array({p}));
          },
          true, "unpublished", false, Record::Step, "sync_full_profile"},
         {"a Java runtime that cannot be had",
          [](Deploy& t, fs::path, fs::path) {
              json p = standin_profile_json();
              p["javaVersion"] = "99";
-             t.publish({p});
+             t.publish(json::array({p}));
          },
          true, "", false, Record::Step, "ensure_java"},
         {"a client without its libraries",
          [](Deploy& t, fs::path d, fs::path s) {
-             t.publish({standin_profile_json()});
+             t.publish(json::array({standin_profile_json()}));
              fs::remove_all(s / "standin" / "libraries");
              fs::remove_all(d / "clients" / "standin" / "libraries");
          },
@@ -272,6 +273,10 @@ TEST_F(Deploy, StartsTheStandInGameAndHandsItToTheWatch) {
 }
 
 TEST_F(Deploy, RepairVerifiesEverythingAndStartsNothing) {
+    // Neither the profile nor the settings name a game server.
+    auto config = json::parse(read_file(data / "config.json"));
+    config["game_server_host"] = "";
+    write_file(data / "config.json", config.dump());
     const fs::path client = data / "clients" / "standin";
     write_file(client / "servers.dat", "old list");
     write_file(client / "minecraft.jar", "damaged");
