@@ -82,7 +82,6 @@ node peers/site-api/server.mjs --port=$demo_site_port < "$demo_fifo" \
 node peers/minecraft/server.mjs --port=$demo_game_port < "$demo_fifo" \
   > /dev/null 2> "$demo_root/game-server.log" &
 exec 3> "$demo_fifo"
-rm -f "$demo_fifo"
 
 for port in $demo_ls_port $demo_site_port $demo_game_port; do
   for _ in $(seq 100); do
@@ -90,6 +89,8 @@ for port in $demo_ls_port $demo_site_port $demo_game_port; do
     sleep 0.1
   done
 done
+# Every stand-in has opened the pipe once it listens; only then may its name go.
+rm -f "$demo_fifo"
 
 cat <<BANNER
 
