@@ -10,6 +10,7 @@
 #include "discord/presence.hpp"
 #include "lib/command_table.hpp"
 #include "lib/dispatch.hpp"
+#include "lib/startup.hpp"
 #include "support/temp_dir.hpp"
 
 namespace quorvane::lib {
@@ -57,7 +58,8 @@ protected:
     test::TempDir dir;
     RecordingApp app;
     runtime::Runtime rt{2};
-    CommandEnv env{app, std::make_shared<AppState>(), presence_in(dir), rt};
+    // The state as the start-up builds it: the deploy and repair bodies run for real.
+    CommandEnv env{app, build_app_state(rt), presence_in(dir), rt};
 };
 
 TEST(CommandTable, HoldsTheFiftyEightNamesWithTheirRunModes) {
