@@ -68,6 +68,8 @@ TEST(Window, PlayStartsTheGameThenShowsItsCrash) {
     const auto crash = report(launcher, "crash");
     ASSERT_TRUE(crash.is_object()) << launcher.transcript();
     EXPECT_NE(crash.value("log", "").find("Stand-in crash"), std::string::npos) << crash;
+    // The window shows the page's latest frame once the hook's call has returned.
+    EXPECT_TRUE(launcher.phase("start").is_object());
     ::sleep(1);
     screenshot(artifact("play-crash.png"));
     launcher.stop();
