@@ -40,7 +40,6 @@ public:
     // Its exit code (128 + signal when a signal ended it), or none when `limit` passes first.
     std::optional<int> wait_exit(std::chrono::milliseconds limit);
     void terminate();
-    int pid() const { return pid_; }
 
 private:
     int pid_ = -1;
