@@ -6,11 +6,13 @@
 //   {"mode":"no_pong"}      a valid status response, then nothing more (the ping is unanswered)
 //   {"mode":"raw","hex":h}  the bytes h as they are, then nothing more
 //   {"mode":"stall"}        nothing at all
+//   {"count":true}          answered {"ok":true,"connections":n}: connections accepted so far
 import net from 'node:net';
 import { announce } from '../common/ready.mjs';
 import { onControl } from '../common/control.mjs';
 
 let mode = { mode: 'stall' };
+let connections = 0;
 const sockets = new Set();
 
 const varint = (n) => {
@@ -36,6 +38,7 @@ function statusFrame() {
 
 const server = net.createServer((socket) => {
   sockets.add(socket);
+  connections += 1;
   socket.on('close', () => sockets.delete(socket));
   socket.on('error', () => {});
   const current = mode;
@@ -50,6 +53,7 @@ server.listen(0, '127.0.0.1', () => announce({ port: server.address().port }));
 onControl(
   (command) => {
     if (command.mode) mode = command;
+    if (command.count) return { ok: true, connections };
     return { ok: true };
   },
   () => {

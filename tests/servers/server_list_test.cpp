@@ -9,6 +9,7 @@
 #include "gravit/servers/nbt_writer.hpp"
 #include "gravit/servers/server_entries.hpp"
 #include "gravit/servers/servers_dat.hpp"
+#include "support/file_server_peer.hpp"
 #include "support/launchserver_peer.hpp"
 #include "support/peer_process.hpp"
 #include "support/temp_dir.hpp"
@@ -184,7 +185,7 @@ TEST(ServersDat, ReadBackByPrismarineNbt) {
 TEST(ServersDat, PublishedAddressAndTest) {
     EXPECT_EQ(gravit::published_servers_url("https://h:1/web//", "M"),
               "https://h:1/web/M/servers.dat");
-    EXPECT_EQ(gravit::published_servers_url("", "a b"), "/a b/servers.dat");
+    EXPECT_EQ(gravit::published_servers_url("", "a b/c?"), "/a%20b/c%3F/servers.dat");
     const std::pair<std::string, bool> heads[] = {
         {"", false}, {"\x1F\x8B", false}, {"\x0A", true}, {"\x0A\x00", true}, {"\x08\x00", false},
     };
@@ -199,9 +200,61 @@ TEST(EnsureServers, NothingWithoutEntries) {
     config::LauncherConfig config;
     config.game_server_host = "";
     const auto client = dir / "clients" / "T";
-    auto done = run(rt, gravit::ensure_servers(refused_url(), "T", client, profile, config));
+    auto done = run(rt, gravit::ensure_servers(rt.blocking_pool(), refused_url(), "T", client,
+                                               profile, config));
     EXPECT_TRUE(done);
     EXPECT_FALSE(fs::exists(client));
+}
+
+// The published copy is kept only when it is a plain NBT list; anything else (or nothing)
+// leaves the launcher's own list, over whatever the folder held before. A body that is not a
+// list is not fetched again.
+TEST(EnsureServers, PublishedCopyOrOwnList) {
+    FileServerPeer peer;
+    runtime::Runtime rt(2);
+    gravit::ClientProfile profile;
+    profile.title = "T";
+    profile.server = server("A", "h", 1);
+    config::LauncherConfig config;
+    const auto own = gravit::encode_server_list({{"A", "h:1"}});
+    ASSERT_TRUE(own);
+    const std::string listing_others = bytes({0x0A, 0, 0, 0x09}) + "other servers";
+
+    struct Case {
+        const char* name;
+        std::optional<std::string> published;  // none: not found
+        std::string expected;
+        std::size_t requests;
+    };
+    const Case cases[] = {
+        {"plain list kept as published", listing_others, listing_others, 1},
+        {"gzip replaced", bytes({0x1F, 0x8B, 0x08, 0x00}) + "zz", *own, 1},
+        {"empty replaced", std::string(), *own, 1},
+        {"other first byte replaced", bytes({0x08, 0x00}), *own, 1},
+        {"not published", std::nullopt, *own, 4},
+    };
+    int n = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempDir dir;
+        const auto client = dir / "clients" / "M";
+        fs::create_directories(client);
+        write_file(client / "servers.dat", "the player's old list");
+        // Each case under a folder of its own, so a missing file is really missing.
+        // A "?" that is not escaped would end the path.
+        const std::string folder = fmt::format("M?o{}", n++);
+        const auto path = fmt::format("/web/{}/servers.dat", folder);
+        if (c.published) peer.file(path, *c.published);
+        (void)peer.drain("request");
+        auto done = run(rt, gravit::ensure_servers(rt.blocking_pool(), peer.url("/web//"), folder,
+                                                   client, profile, config));
+        ASSERT_TRUE(done) << done.error().text();
+        EXPECT_EQ(read_file(client / "servers.dat"), c.expected);
+        const auto requests = peer.drain("request", std::chrono::milliseconds(100));
+        ASSERT_EQ(requests.size(), c.requests);
+        EXPECT_EQ(requests[0].at("path"), path);
+        EXPECT_EQ(std::distance(fs::directory_iterator(client), fs::directory_iterator()), 1);
+    }
 }
 
 }  // namespace

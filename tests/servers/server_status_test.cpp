@@ -3,6 +3,8 @@
 // for the answers a real server never gives.
 #include <boost/asio/ip/tcp.hpp>
 
+#include <thread>
+
 #include "gravit/mc_ping/packets.hpp"
 #include "gravit/mc_ping/ping_client.hpp"
 #include "gravit/servers/server_status.hpp"
@@ -200,6 +202,35 @@ TEST(PingClient, AnswersThatAreNotAStatus) {
         EXPECT_EQ(outcome.report, c.report) << c.name;
         EXPECT_EQ(outcome.ping_ms, 0u) << c.name;
     }
+}
+
+// The link's lock is taken while the target is chosen, and free again before the game server is
+// contacted, so a stalled ping never holds up the rest of the link.
+TEST_F(StatusTest, LockHeldOnlyBeforeThePing) {
+    PeerProcess raw("minecraft/raw.mjs");
+    raw.send({{"mode", "stall"}});
+    (void)raw.next_line();
+    auto connections = [&raw] {
+        raw.send({{"count", true}});
+        return raw.next_line().at("connections").get<int>();
+    };
+    configure(refused_url(), "127.0.0.1", raw.port());
+    auto lock = make_lock();
+    auto held = lock->try_lock();
+    ASSERT_TRUE(held);
+
+    gravit::ServerStatus s;
+    std::thread command([&] { s = status(lock, {std::chrono::milliseconds(2000), 1500ms}); });
+    std::this_thread::sleep_for(300ms);
+    EXPECT_EQ(connections(), 0);  // still waiting for the lock
+    held.reset();
+    for (int i = 0; i < 500 && connections() == 0; ++i) std::this_thread::sleep_for(10ms);
+    ASSERT_EQ(connections(), 1);
+    // The ping now waits for a status that never comes; the lock is already free.
+    EXPECT_TRUE(lock->try_lock());
+    command.join();
+    EXPECT_FALSE(s.online);
+    EXPECT_FALSE(s.game_online);
 }
 
 TEST_F(StatusTest, NobodyListening) {

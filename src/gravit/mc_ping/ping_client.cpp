@@ -51,26 +51,31 @@ Task<bool> connect_to(tcp::socket& socket, const std::string& host, std::uint16_
     }
     if (!parse_error) {
         auto connect = socket.async_connect(tcp::endpoint(address, port), as_tuple);
-        auto done = co_await before_deadline(std::move(connect), deadline);
+        auto bounded = before_deadline(std::move(connect), deadline);
+        auto done = co_await std::move(bounded);
         co_return done && !std::get<0>(*done);
     }
     tcp::resolver resolver(co_await asio::this_coro::executor);
     auto resolve = resolver.async_resolve(host, std::to_string(port), as_tuple);
-    auto resolved = co_await before_deadline(std::move(resolve), deadline);
+    auto bounded_resolve = before_deadline(std::move(resolve), deadline);
+    auto resolved = co_await std::move(bounded_resolve);
     if (!resolved || std::get<0>(*resolved)) co_return false;
     auto endpoints = std::get<1>(std::move(*resolved));
     auto connect = asio::async_connect(socket, endpoints, as_tuple);
-    auto done = co_await before_deadline(std::move(connect), deadline);
+    auto bounded_connect = before_deadline(std::move(connect), deadline);
+    auto done = co_await std::move(bounded_connect);
     co_return done && !std::get<0>(*done);
 }
 
 Task<bool> read_exact(tcp::socket& socket, char* data, std::size_t size, Clock::duration limit) {
     auto read = asio::async_read(socket, asio::buffer(data, size), as_tuple);
-    auto done = co_await before_deadline(std::move(read), Clock::now() + limit);
+    auto bounded = before_deadline(std::move(read), Clock::now() + limit);
+    auto done = co_await std::move(bounded);
     co_return done && !std::get<0>(*done) && std::get<1>(*done) == size;
 }
 
-Task<bool> write_all(tcp::socket& socket, std::string bytes) {
+// `bytes` must stay alive until the write is done.
+Task<bool> write_all(tcp::socket& socket, const std::string& bytes) {
     auto [ec, written] = co_await asio::async_write(socket, asio::buffer(bytes), as_tuple);
     co_return !ec && written == bytes.size();
 }
@@ -109,7 +114,7 @@ Task<PingOutcome> ping_on_strand(std::string host, std::uint16_t port, PingLimit
     tcp::socket socket(co_await asio::this_coro::executor);
     if (!co_await connect_to(socket, host, port, limits.connect)) co_return out;
     auto hello = build_handshake_packet(host, port) + frame_packet(0, {});
-    if (!co_await write_all(socket, std::move(hello))) co_return out;
+    if (!co_await write_all(socket, hello)) co_return out;
 
     auto status = co_await read_ping_packet(socket, limits.read);
     if (!status) co_return out;
@@ -118,7 +123,7 @@ Task<PingOutcome> ping_on_strand(std::string host, std::uint16_t port, PingLimit
 
     auto ping = frame_packet(1, eight_bytes(ping_payload()));
     const auto sent = Clock::now();
-    if (!co_await write_all(socket, std::move(ping))) co_return out;
+    if (!co_await write_all(socket, ping)) co_return out;
     auto pong = co_await read_ping_packet(socket, limits.read);
     if (pong) {
         const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - sent);

@@ -67,8 +67,10 @@ runtime::Task<std::pair<bool, PingTarget>> link_and_target(
 
 runtime::Task<ServerStatus> gravit_get_server_status(
     std::shared_ptr<runtime::AsyncMutex<GravitClient>> gravit, PingLimits limits) {
-    auto [online, target] = co_await link_and_target(std::move(gravit));
-    auto ping = co_await ping_game_server(target.host, target.port, limits);
+    auto link = link_and_target(std::move(gravit));
+    auto [online, target] = co_await std::move(link);
+    auto exchange = ping_game_server(target.host, target.port, limits);
+    auto ping = co_await std::move(exchange);
 
     ServerStatus status;
     status.online = online;

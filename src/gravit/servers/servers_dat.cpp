@@ -7,6 +7,8 @@
 
 #include "common/atomic_file.hpp"
 #include "common/text.hpp"
+#include "gravit/download/download_file.hpp"
+#include "gravit/download/update_url.hpp"
 #include "gravit/servers/nbt_writer.hpp"
 
 namespace quorvane::gravit {
@@ -31,9 +33,11 @@ std::string head_of(const fs::path& file, std::size_t count) {
     return out;
 }
 
-// Fetches the published copy into `temp`; false when there is none to be had.
-runtime::Task<bool> fetch_published_copy(std::string /*url*/, fs::path /*temp*/) {
-    co_return false;
+// Refuses a downloaded body that is not a plain server list, so it never replaces the target.
+// Not a transport error: the download is not tried again for it.
+LsResult<void> require_plain_server_list(const fs::path& staged) {
+    if (is_plain_server_list(head_of(staged, 2))) return Ok{};
+    return fail(LaunchServerError::json("the published servers.dat is not a plain NBT list"));
 }
 
 }  // namespace
@@ -47,16 +51,17 @@ LsResult<void> write_servers_dat(const fs::path& path, const std::vector<ServerP
 }
 
 std::string published_servers_url(std::string_view web_base, std::string_view folder_name) {
-    return fmt::format("{}/{}/{}", strip_trailing_slashes(web_base), folder_name, servers_dat_name);
+    return fmt::format("{}/{}/{}", strip_trailing_slashes(web_base),
+                       encode_path_segments(folder_name), servers_dat_name);
 }
 
 bool is_plain_server_list(std::string_view head) {
     return !head.empty() && !head.starts_with("\x1F\x8B") && head.front() == '\x0A';
 }
 
-runtime::Task<LsResult<void>> ensure_servers(std::string web_base, std::string folder_name,
-                                             fs::path client_dir, ClientProfile profile,
-                                             config::LauncherConfig config) {
+runtime::Task<LsResult<void>> ensure_servers(runtime::asio::thread_pool& pool, std::string web_base,
+                                             std::string folder_name, fs::path client_dir,
+                                             ClientProfile profile, config::LauncherConfig config) {
     const auto entries = server_entries(profile, config);
     if (entries.empty()) co_return Ok{};
     std::error_code ec;
@@ -64,16 +69,15 @@ runtime::Task<LsResult<void>> ensure_servers(std::string web_base, std::string f
     if (ec) co_return fail(LaunchServerError::io(ec));
 
     const fs::path target = client_dir / servers_dat_name;
-    // The published copy lands beside the target and replaces it only once it has passed.
-    const fs::path temp = client_dir / fmt::format(".{}.download", servers_dat_name);
+    auto client = download_http_client(pool);
+    if (!client) co_return fail(std::move(client).error());
+    DownloadChecks checks;
+    checks.validate = require_plain_server_list;
     auto url = published_servers_url(web_base, folder_name);
-    if (co_await fetch_published_copy(std::move(url), temp)) {
-        if (is_plain_server_list(head_of(temp, 2))) {
-            fs::rename(temp, target, ec);
-            if (!ec) co_return Ok{};
-        }
-        fs::remove(temp, ec);
-    }
+    auto download = download_file(std::move(*client), std::move(url), target, 0, std::nullopt,
+                                  DownloadProgressFn{}, std::move(checks));
+    auto published = co_await std::move(download);
+    if (published) co_return Ok{};
     co_return write_servers_dat(target, entries);
 }
 

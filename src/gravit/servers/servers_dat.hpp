@@ -20,7 +20,8 @@ inline constexpr std::string_view servers_dat_name = "servers.dat";
 LsResult<void> write_servers_dat(const std::filesystem::path& path,
                                  const std::vector<ServerPair>& pairs);
 
-// "<web base without trailing '/'>/<folder name>/servers.dat"; the folder name as it is.
+// "<web base without trailing '/'>/<folder name>/servers.dat", each segment of the folder name
+// percent-encoded so that it can only ever name a path below the web base.
 std::string published_servers_url(std::string_view web_base, std::string_view folder_name);
 
 // True for a file that starts as an uncompressed NBT compound (first byte 0x0A); an empty,
@@ -28,8 +29,11 @@ std::string published_servers_url(std::string_view web_base, std::string_view fo
 bool is_plain_server_list(std::string_view head);
 
 // A deploy step: nothing at all when the profile names no server; otherwise the published copy
-// when it passes `is_plain_server_list`, else the launcher's own list.
-runtime::Task<LsResult<void>> ensure_servers(std::string web_base, std::string folder_name,
+// when it passes `is_plain_server_list` (downloaded beside the target and renamed into place
+// only then), else the launcher's own list. A failed download is not an error. `pool` runs the
+// download client.
+runtime::Task<LsResult<void>> ensure_servers(runtime::asio::thread_pool& pool, std::string web_base,
+                                             std::string folder_name,
                                              std::filesystem::path client_dir,
                                              ClientProfile profile, config::LauncherConfig config);
 
