@@ -206,9 +206,9 @@ TEST(EnsureServers, NothingWithoutEntries) {
     EXPECT_FALSE(fs::exists(client));
 }
 
-// The published copy is kept only when it is a plain NBT list; anything else (or nothing)
-// leaves the launcher's own list, over whatever the folder held before. A body that is not a
-// list is not fetched again.
+// The published copy is kept only when it is a plain NBT list; anything else (or a failed
+// download) leaves the launcher's own list, over whatever the folder held before. A body that is
+// not a list is not fetched again.
 TEST(EnsureServers, PublishedCopyOrOwnList) {
     FileServerPeer peer;
     runtime::Runtime rt(2);
@@ -222,16 +222,17 @@ TEST(EnsureServers, PublishedCopyOrOwnList) {
 
     struct Case {
         const char* name;
-        std::optional<std::string> published;  // none: not found
+        std::string published;
+        bool cut_short;  // every transfer of it breaks off
         std::string expected;
         std::size_t requests;
     };
     const Case cases[] = {
-        {"plain list kept as published", listing_others, listing_others, 1},
-        {"gzip replaced", bytes({0x1F, 0x8B, 0x08, 0x00}) + "zz", *own, 1},
-        {"empty replaced", std::string(), *own, 1},
-        {"other first byte replaced", bytes({0x08, 0x00}), *own, 1},
-        {"not published", std::nullopt, *own, 4},
+        {"plain list kept as published", listing_others, false, listing_others, 1},
+        {"gzip replaced", bytes({0x1F, 0x8B, 0x08, 0x00}) + "zz", false, *own, 1},
+        {"empty replaced", std::string(), false, *own, 1},
+        {"other first byte replaced", bytes({0x08, 0x00}), false, *own, 1},
+        {"download fails after its tries", listing_others, true, *own, 4},
     };
     int n = 0;
     for (const auto& c : cases) {
@@ -244,7 +245,8 @@ TEST(EnsureServers, PublishedCopyOrOwnList) {
         // A "?" that is not escaped would end the path.
         const std::string folder = fmt::format("M?o{}", n++);
         const auto path = fmt::format("/web/{}/servers.dat", folder);
-        if (c.published) peer.file(path, *c.published);
+        peer.file(path, c.published);
+        if (c.cut_short) peer.fault({{"path", path}, {"kind", "short"}, {"after", 3}});
         (void)peer.drain("request");
         auto done = run(rt, gravit::ensure_servers(rt.blocking_pool(), peer.url("/web//"), folder,
                                                    client, profile, config));
