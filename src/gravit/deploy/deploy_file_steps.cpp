@@ -90,8 +90,8 @@ runtime::Task<StepOutcome> write_server_list(DeployRun& run) {
     fs::path client = run.dirs.client;
     ClientProfile profile = run.profile;
     config::LauncherConfig config = run.config;
-    auto done = co_await ensure_servers(std::move(base), std::move(folder), std::move(client),
-                                        std::move(profile), std::move(config));
+    auto done = co_await ensure_servers(*run.services.pool, std::move(base), std::move(folder),
+                                        std::move(client), std::move(profile), std::move(config));
     co_return outcome(done);
 }
 
