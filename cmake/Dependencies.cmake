@@ -15,6 +15,7 @@ pkg_check_modules(ARCHIVE REQUIRED IMPORTED_TARGET libarchive)
 pkg_check_modules(BROTLI REQUIRED IMPORTED_TARGET libbrotlidec libbrotlienc)
 # Retitling the game's windows (requests report their own errors; no global handler).
 pkg_check_modules(XCB REQUIRED IMPORTED_TARGET xcb)
+pkg_check_modules(ICU REQUIRED IMPORTED_TARGET icu-uc)
 
 add_library(quorvane_deps INTERFACE)
 target_compile_definitions(quorvane_deps INTERFACE
@@ -23,4 +24,4 @@ target_link_libraries(quorvane_deps INTERFACE
     Boost::system OpenSSL::SSL OpenSSL::Crypto CURL::libcurl nlohmann_json::nlohmann_json
     fmt::fmt ZLIB::ZLIB Threads::Threads
     PkgConfig::GTK PkgConfig::WEBKIT PkgConfig::SECRET PkgConfig::VIPS PkgConfig::ARCHIVE
-    PkgConfig::BROTLI PkgConfig::XCB)
+    PkgConfig::BROTLI PkgConfig::XCB PkgConfig::ICU)

@@ -75,9 +75,11 @@ demo_fifo="$demo_root/peers.fifo"
 rm -f "$demo_fifo"
 mkfifo "$demo_fifo"
 # Their standard output records whole request frames (passwords included): it is not kept.
-node peers/launchserver/server.mjs --port=$demo_ls_port --demo --clients="$demo_served" < "$demo_fifo" \
+# The LaunchServer signs in the site's players, so accounts registered in the launcher work too.
+node peers/launchserver/server.mjs --port=$demo_ls_port --demo --clients="$demo_served" \
+  --site-api="https://127.0.0.1:$demo_site_port" < "$demo_fifo" \
   > /dev/null 2> "$demo_root/launchserver.log" &
-node peers/site-api/server.mjs --port=$demo_site_port < "$demo_fifo" \
+node peers/site-api/server.mjs --port=$demo_site_port --confirm-after-ms=15000 < "$demo_fifo" \
   > /dev/null 2> "$demo_root/site-api.log" &
 node peers/minecraft/server.mjs --port=$demo_game_port < "$demo_fifo" \
   > /dev/null 2> "$demo_root/game-server.log" &
@@ -97,6 +99,9 @@ cat <<BANNER
   Stand-in servers are up on 127.0.0.1 (LaunchServer :$demo_ls_port, site API :$demo_site_port,
   game server :$demo_game_port).
   Sign in with the demo account:   login  demo    password  demo
+  (an administrator: the shield button on the home screen opens the administration panel).
+  New accounts can be registered from the sign-in screen; the stand-in site takes a new
+  account's e-mail as confirmed 15 seconds after the registration (or confirm it in the panel).
   Demo data folder: $demo_data
 
 BANNER

@@ -1,7 +1,12 @@
 // Players and sessions of the stand-in LaunchServer: the sign-in methods it offers, the accounts
 // it knows (the demo account "demo" / "demo" from the start), the access tokens it has issued,
 // and the profiles it publishes. Used for requests that no scripted rule answers.
+//
+// With a site API (createAccounts({siteApi})) the players are the site's: "auth", "restore" and
+// "exit" ask the site API stand-in, so an account registered there signs in here and a session
+// the site revokes is no longer restored; the accounts set by control commands still work.
 import { randomBytes, randomUUID } from 'node:crypto';
+import { siteClient } from './site_link.mjs';
 
 export const DEMO_PROFILES = [
   {
@@ -23,10 +28,12 @@ export const DEMO_PROFILES = [
 
 const hex = (n) => randomBytes(n).toString('hex');
 
-export function createAccounts() {
+export function createAccounts({ siteApi } = {}) {
+  const site = siteApi ? siteClient(siteApi) : null;
   const state = {
     methods: [{ name: 'std', displayName: 'Password' }],
-    accounts: new Map([['demo', { password: 'demo', username: 'demo', uuid: '0d6e0f4c-5a3b-4e2f-9c1d-7b8a6f5e4d3c' }]]),
+    // With a site API the demo account is the site's.
+    accounts: new Map(site ? [] : [['demo', { password: 'demo', username: 'demo', uuid: '0d6e0f4c-5a3b-4e2f-9c1d-7b8a6f5e4d3c' }]]),
     tokens: new Map(), // access token -> login
     byConn: new Map(), // connection -> access token signed in on it
     expire: 3600,
@@ -60,7 +67,15 @@ export function createAccounts() {
       return taken;
     },
 
+    // The reply, or a promise of it when the site API decides.
     reply(type, req, conn) {
+      if (site && (type === 'auth' || type === 'restore' || type === 'exit')) {
+        const local =
+          type === 'auth' ? state.accounts.has(req.login)
+            : type === 'restore' ? state.tokens.has(req.accessToken)
+              : state.tokens.has(state.byConn.get(conn));
+        if (!local) return this.siteReply(type, req, conn);
+      }
       switch (type) {
         case 'getAvailabilityAuth':
           return { type, list: state.methods };
@@ -98,6 +113,34 @@ export function createAccounts() {
         default:
           return null;
       }
+    },
+
+    async siteReply(type, req, conn) {
+      if (type === 'auth') {
+        if (!state.methods.some((m) => m.name === req.auth_id)) {
+          return { type: 'error', error: 'auth.methodnotfound' };
+        }
+        const { status, body } = await site('/api/launchserver/auth', { login: req.login, password: req.password?.password });
+        if (status !== 200) return { type: 'error', error: body?.error ?? `auth.failed: HTTP ${status}` };
+        state.byConn.set(conn, body.access_token);
+        return {
+          type,
+          playerProfile: { username: body.username, uuid: body.uuid },
+          accessToken: body.access_token,
+          oauth: { accessToken: body.access_token, refreshToken: body.refresh_token, expire: body.expire },
+        };
+      }
+      if (type === 'restore') {
+        const { status, body } = await site('/api/launchserver/restore', { access_token: req.accessToken });
+        if (status !== 200) return { type: 'error', error: body?.error ?? 'auth.expiredtoken: Token expired' };
+        state.byConn.set(conn, req.accessToken);
+        const profile = { username: body.username, uuid: body.uuid };
+        return { type, userInfo: { playerProfile: profile, accessToken: req.accessToken, oauth: pair(req.accessToken) } };
+      }
+      const token = state.byConn.get(conn);
+      state.byConn.delete(conn);
+      if (token !== undefined) await site('/api/launchserver/exit', { access_token: token });
+      return { type };
     },
 
     // The signed-in tokens, for tests that check what the server still honours.

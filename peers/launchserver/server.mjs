@@ -46,6 +46,7 @@
 // Arguments: --port=N listens on a fixed port (the demo); --demo publishes the demo profiles;
 // --clients=DIR serves each sub-folder of DIR as the directory of its name (as "client_dir"
 // with the defaults), which is how the demo gets its client and asset folders.
+// --site-api=<https base> takes the players from the site API stand-in (accounts.mjs).
 //
 // Records (stdout, one JSON line each) for the test to read:
 //   {"event":"connection","conn":N,"path":p}   {"event":"closed","conn":N}
@@ -66,7 +67,7 @@ import { hashedTree } from './hashed_tree.mjs';
 
 const argValue = (name) => process.argv.find((a) => a.startsWith(`--${name}=`))?.split('=')[1];
 const fixedPort = Number(argValue('port') ?? 0);
-const accounts = createAccounts();
+const accounts = createAccounts({ siteApi: argValue('site-api') });
 if (process.argv.includes('--demo')) accounts.control({ profiles: DEMO_PROFILES });
 
 const emit = (record) => process.stdout.write(JSON.stringify(record) + '\n');
@@ -167,7 +168,7 @@ function answer(ws, conn, text) {
   const proof = type === 'launcher' ? checkProof(req) : null;
   emit({ event: 'request', conn, type, raw: text, ...(proof ? { proof } : {}) });
   const rule = takeRule(type) ?? {};
-  const act = () => {
+  const act = async () => {
     if (ws.readyState !== ws.OPEN) return;
     for (const frame of rule.before ?? []) sendFrame(ws, frame);
     if (rule.silent) return;
@@ -176,7 +177,8 @@ function answer(ws, conn, text) {
     let reply;
     if (rule.error !== undefined) reply = { type: 'error', error: rule.error };
     else if (rule.reply !== undefined) reply = { ...rule.reply };
-    else reply = defaultReply(type, proof, req, conn);
+    else reply = await defaultReply(type, proof, req, conn);
+    if (ws.readyState !== ws.OPEN) return;
     if (rule.uuid !== 'none') reply.requestUUID = echoId(req.requestUUID, rule.uuid);
     if (rule.pad) reply.pad = 'x'.repeat(rule.pad);
     ws.send(JSON.stringify(reply));

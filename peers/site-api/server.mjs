@@ -1,26 +1,38 @@
 // Stand-in for the project's site API over HTTPS on 127.0.0.1. Routes come from a table
-// ("METHOD /path" -> handler) that route modules fill; a test may script any route's answer,
-// delay it or break the connection through the control channel.
+// ("METHOD /path" -> handler) that route modules fill, over an in-memory store (store.mjs:
+// users, sessions, devices, news, registrations, verification states) seeded with the demo
+// account; a test may script any route's answer, delay it or break the connection through the
+// control channel.
 //
 // Announces {"port", "hang_port"}: hang_port accepts TCP connections and never speaks, a base
 // that hangs in the TLS handshake.
 //
 // Control commands (one JSON line each, answered with {"ok":true}):
 //   {"script": {"method", "path", "status", "body" (JSON) | "raw" (text), "delay_ms",
-//               "destroy": true (drop the connection before answering), "times": n}}
+//               "destroy": true (drop the connection before answering), "times": n,
+//               "content_type": type, "pad_bytes": n (n blanks after the body)}}
 //   {"clear": true}                 forget scripted answers
 //   {"record": true|false}          print one JSON line per request received
 //   {"bearer": "<token>"}           the launcher bearer token the refresh route accepts
 //   route modules add their own, which may answer with a record of their own
 //   (routes/launcher_update.mjs: {"update": ...})
+//   Store (store.mjs): {"store": "empty"|"demo"} starts it over; {"add_user": {username, email,
+//   password, email_verified, is_admin, is_banned}}, {"add_session": {username, access_token,
+//   mac_address, ip_address, server_id}} and {"add_news": {tag, title, body, is_published}}
+//   answer the new row; {"verify": nickname|email}, {"email_status": {who, status}};
+//   {"dump": true} answers {"store": {...}}.
 //
-// Arguments: --port=N listens on a fixed port (the demo).
+// Arguments: --port=N listens on a fixed port (the demo); --confirm-after-ms=N stands in for
+// the player who opens the confirmation letter: a new account's e-mail counts as confirmed N ms
+// after its registration (the demo).
 import https from 'node:https';
 import net from 'node:net';
 import { tlsOptions } from '../common/tls.mjs';
 import { announce } from '../common/ready.mjs';
 import { onControl } from '../common/control.mjs';
+import { createHash } from 'node:crypto';
 import { createRoutes } from './routes/index.mjs';
+import { createStore } from './store.mjs';
 
 const state = {
   bearer: process.env.QUORVANE_SITE_BEARER ?? '',
@@ -28,6 +40,8 @@ const state = {
   scripted: [],
   // Control handlers of route modules, each given every command.
   controls: [],
+  store: createStore(),
+  confirmAfterMs: Number(process.argv.find((a) => a.startsWith('--confirm-after-ms='))?.split('=')[1] ?? 0),
 };
 const routes = createRoutes(state);
 const sockets = new Set();
@@ -44,6 +58,15 @@ function takeScripted(method, path) {
   const s = state.scripted[i];
   if (s.times !== undefined && --s.times <= 0) state.scripted.splice(i, 1);
   return s;
+}
+
+// Passwords and access tokens in a recorded body appear as "sha256:<hex>" of their value.
+const MASKED = new Set(['password', 'password_confirm', 'access_token']);
+const sha256 = (text) => createHash('sha256').update(text).digest('hex');
+function masked(body) {
+  if (body === null || typeof body !== 'object' || Array.isArray(body)) return body;
+  return Object.fromEntries(Object.entries(body).map(([k, v]) =>
+    [k, MASKED.has(k) && typeof v === 'string' ? `sha256:${sha256(v)}` : v]));
 }
 
 async function readBody(req) {
@@ -63,7 +86,9 @@ const server = https.createServer(tlsOptions(), async (req, res) => {
   }
   const auth = req.headers.authorization;
   if (state.record) {
-    // Which credential came, never the credential itself.
+    // Which credential came, never the credential itself: whether it is the launcher's bearer,
+    // whose session it opens, and its digest for a test that knows what it sent.
+    const token = auth?.startsWith('Bearer ') ? auth.slice('Bearer '.length) : null;
     process.stdout.write(JSON.stringify({
       request: {
         method: req.method,
@@ -71,8 +96,11 @@ const server = https.createServer(tlsOptions(), async (req, res) => {
         host: req.headers.host,
         has_authorization: auth !== undefined,
         bearer_ok: auth !== undefined && auth === `Bearer ${state.bearer}`,
+        bearer_user: token === null ? null : (state.store.userOfToken(token)?.user.username ?? null),
+        bearer_sha256: token === null ? null : sha256(token),
         content_type: req.headers['content-type'] ?? null,
-        body: json === undefined ? text : json,
+        body: json === undefined ? text : masked(json),
+        body_keys: json !== null && typeof json === 'object' && !Array.isArray(json) ? Object.keys(json) : null,
       },
     }) + '\n');
   }
@@ -81,15 +109,13 @@ const server = https.createServer(tlsOptions(), async (req, res) => {
     if (scripted.delay_ms) await new Promise((r) => setTimeout(r, scripted.delay_ms));
     if (scripted.destroy) return req.socket.destroy();
     if (res.destroyed) return;
-    if (scripted.raw !== undefined) {
-      res.writeHead(scripted.status ?? 200, { 'content-type': 'application/json' });
-      return res.end(scripted.raw);
-    }
-    return reply(res, scripted.status ?? 200, scripted.body ?? {});
+    const body = scripted.raw !== undefined ? scripted.raw : JSON.stringify(scripted.body ?? {});
+    res.writeHead(scripted.status ?? 200, { 'content-type': scripted.content_type ?? 'application/json' });
+    return res.end(body + ' '.repeat(scripted.pad_bytes ?? 0));
   }
-  const handler = routes.get(`${req.method} ${url.pathname}`);
-  if (!handler) return reply(res, 404, { error: 'not_found' });
-  const answer = await handler({ req, res, url, json, auth });
+  const found = routes.match(req.method, url.pathname);
+  if (!found) return reply(res, 404, { error: 'not_found' });
+  const answer = await found.handler({ req, res, url, json, auth, params: found.params });
   // A handler that wrote its own answer (headers, bytes, ranges) says so with {handled: true}.
   if (answer.handled) return;
   reply(res, answer.status, answer.body);
@@ -114,6 +140,8 @@ onControl((cmd) => {
     const answer = control(cmd);
     if (answer) return answer;
   }
+  const answer = state.store.control(cmd);
+  return answer ? { ok: true, ...answer } : undefined;
 }, () => {
   for (const s of sockets) s.destroy();
   server.close();

@@ -9,6 +9,7 @@ Result<HttpClient, std::string> build_auth_client(const std::optional<HostPin>& 
     ClientOptions options;
     options.connect_timeout = settings.connect_timeout;
     options.total_timeout = settings.total_timeout;
+    options.max_body_bytes = settings.max_body_bytes;
     if (pin) options.pin = Pin{pin->first, pin->second, settings.pinned_port};
     auto client = HttpClient::build(std::move(options));
     if (!client) return fail(fmt::format("auth_client_build:{}", client.error()));

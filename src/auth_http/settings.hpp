@@ -3,6 +3,7 @@
 // defaults are the launcher's build settings; tests shorten the limits and point the pinned port
 // and the resolvers at stand-in servers.
 #include <chrono>
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -23,6 +24,8 @@ struct AuthHttpSettings {
     // DNS-over-HTTPS resolver URLs, in the order they are tried.
     std::vector<std::string> doh_resolvers{build::doh_resolvers.begin(),
                                            build::doh_resolvers.end()};
+    // Reply bodies of the site API are small records; a larger body is refused as unreadable.
+    std::size_t max_body_bytes = std::size_t{16} << 20;
 };
 
 }  // namespace quorvane::auth_http

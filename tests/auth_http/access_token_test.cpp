@@ -2,7 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "auth_http/access_token.hpp"
-#include "site_fixture.hpp"
+#include "support/site_fixture.hpp"
 
 namespace quorvane::test {
 namespace {

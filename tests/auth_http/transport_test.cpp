@@ -2,7 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "auth_http/auth_http_request.hpp"
-#include "site_fixture.hpp"
+#include "support/site_fixture.hpp"
 
 namespace quorvane::test {
 namespace {

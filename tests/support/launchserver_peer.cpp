@@ -8,7 +8,8 @@
 
 namespace quorvane::test {
 
-LaunchServerPeer::LaunchServerPeer() : ControlledPeer("launchserver/server.mjs") {
+LaunchServerPeer::LaunchServerPeer(const std::vector<std::string>& args)
+    : ControlledPeer("launchserver/server.mjs", args) {
     setenv("QUORVANE_EXTRA_CA_FILE", (test_ca_dir() / "ca.pem").c_str(), 1);
 }
 

@@ -4,6 +4,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include <nlohmann/json.hpp>
 
@@ -14,8 +15,9 @@ namespace quorvane::test {
 
 class LaunchServerPeer : public ControlledPeer {
 public:
-    // Starts the peer and trusts the test CA through QUORVANE_EXTRA_CA_FILE.
-    LaunchServerPeer();
+    // Starts the peer and trusts the test CA through QUORVANE_EXTRA_CA_FILE; `args` go to the
+    // peer's command line (for example "--site-api=<base>").
+    explicit LaunchServerPeer(const std::vector<std::string>& args = {});
 
     // "wss://<host>:<port><path>" of the WebSocket API.
     std::string url(std::string_view host = "127.0.0.1", std::string_view path = "/api") const;

@@ -1,9 +1,10 @@
 #pragma once
-// A data directory with a config.json naming the stand-in site API bases, the test CA trusted
-// besides the system store, and two stand-in DNS-over-HTTPS resolvers.
+// A data directory with a config.json naming the stand-in site API bases and the test CA trusted
+// besides the system store (SiteConfigTest); SiteApiTest adds two stand-in DNS-over-HTTPS
+// resolvers.
 #include <gtest/gtest.h>
-#include <sys/socket.h>
 #include <netinet/in.h>
+#include <sys/socket.h>
 #include <unistd.h>
 
 #include <cstdlib>
@@ -23,9 +24,10 @@
 
 namespace quorvane::test {
 
-// Hands the task's outcome to `done`; a coroutine function, so its frame owns both inputs.
+// Hands the task's result (or exception) to `done`. A coroutine function, not a capturing
+// lambda: the closure of a lambda coroutine would die before the task it awaits.
 template <class T>
-runtime::Task<void> settle(std::promise<T>* done, runtime::Task<T> task) {
+runtime::Task<void> deliver(runtime::Task<T> task, std::promise<T>* done) {
     try {
         done->set_value(co_await std::move(task));
     } catch (...) {
@@ -37,8 +39,9 @@ runtime::Task<void> settle(std::promise<T>* done, runtime::Task<T> task) {
 template <class T>
 T run_task(runtime::Runtime& rt, runtime::Task<T> task) {
     std::promise<T> done;
-    rt.spawn(settle(&done, std::move(task)));
-    return done.get_future().get();
+    auto result = done.get_future();
+    rt.spawn(deliver(std::move(task), &done));
+    return result.get();
 }
 
 // A loopback port that refuses connections: bound for a moment, then released.
@@ -66,11 +69,9 @@ inline bool loopback_listens(int port) {
     return ok;
 }
 
-class SiteApiTest : public ::testing::Test {
+class SiteConfigTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        // The built-in fallback bases use the default port; the cases expect them refused.
-        if (loopback_listens(443)) GTEST_SKIP() << "something listens on loopback port 443";
         ::setenv("LOCALAPPDATA", appdata.path().c_str(), 1);
         ::setenv("QUORVANE_EXTRA_CA_FILE", (test_ca_dir() / "ca.pem").c_str(), 1);
         std::filesystem::create_directories(config::launcher_data_dir());
@@ -83,16 +84,8 @@ protected:
     // Writes config.json with these bases (the first is auth_api_url).
     void use_bases(const std::vector<std::string>& bases) {
         nlohmann::json config = {{"ram_gb", 4}, {"auth_api_url", bases.at(0)}};
-        config["auth_api_fallback_urls"] =
-            std::vector<std::string>(bases.begin() + 1, bases.end());
+        config["auth_api_fallback_urls"] = std::vector<std::string>(bases.begin() + 1, bases.end());
         write_file(config::launcher_data_dir() / "config.json", config.dump(2));
-    }
-
-    // The items of the two built-in fallback bases that the configuration always appends, when
-    // nothing listens on port 443 and the resolvers know neither host.
-    static std::string default_tail() {
-        return ",https://api.quorvane.localhost:connect,"
-               "https://quorvane-api.workers.localhost:connect";
     }
 
     // Sends a control command and waits until the peer has taken it.
@@ -106,6 +99,34 @@ protected:
         return fmt::format("https://{}:{}", host, port);
     }
 
+    TempDir appdata;
+    runtime::Runtime rt{2};
+};
+
+class SiteApiTest : public SiteConfigTest {
+protected:
+    void SetUp() override {
+        // The built-in fallback bases use the default port; the cases expect them refused.
+        if (loopback_listens(443)) GTEST_SKIP() << "something listens on loopback port 443";
+        SiteConfigTest::SetUp();
+        ::setenv("QUORVANE_DOH_RESOLVERS",
+                 fmt::format("https://127.0.0.1:{}/dns-query;https://127.0.0.1:{}/resolve",
+                             cloudflare.port(), google.port())
+                     .c_str(),
+                 1);
+    }
+    void TearDown() override {
+        SiteConfigTest::TearDown();
+        ::unsetenv("QUORVANE_DOH_RESOLVERS");
+    }
+
+    // The items of the two built-in fallback bases that the configuration always appends, when
+    // nothing listens on port 443 and the resolvers know neither host.
+    static std::string default_tail() {
+        return ",https://api.quorvane.localhost:connect,"
+               "https://quorvane-api.workers.localhost:connect";
+    }
+
     // Short limits so that the time-out cases take about a second.
     auth_http::AuthHttpSettings fast() const {
         auth_http::AuthHttpSettings s;
@@ -117,8 +138,6 @@ protected:
         return s;
     }
 
-    TempDir appdata;
-    runtime::Runtime rt{2};
     PeerProcess cloudflare{"doh/server.mjs"};
     PeerProcess google{"doh/server.mjs"};
 };
