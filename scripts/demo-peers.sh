@@ -79,7 +79,9 @@ mkfifo "$demo_fifo"
 node peers/launchserver/server.mjs --port=$demo_ls_port --demo --clients="$demo_served" \
   --site-api="https://127.0.0.1:$demo_site_port" < "$demo_fifo" \
   > /dev/null 2> "$demo_root/launchserver.log" &
-node peers/site-api/server.mjs --port=$demo_site_port --confirm-after-ms=15000 < "$demo_fifo" \
+# The site's store (accounts, sessions, news) is kept in the demo folder between runs.
+node peers/site-api/server.mjs --port=$demo_site_port --confirm-after-ms=15000 \
+  --store-file="$demo_root/site-store.json" < "$demo_fifo" \
   > /dev/null 2> "$demo_root/site-api.log" &
 node peers/minecraft/server.mjs --port=$demo_game_port < "$demo_fifo" \
   > /dev/null 2> "$demo_root/game-server.log" &

@@ -22,9 +22,9 @@
 //   answer the new row; {"verify": nickname|email}, {"email_status": {who, status}};
 //   {"dump": true} answers {"store": {...}}.
 //
-// Arguments: --port=N listens on a fixed port (the demo); --confirm-after-ms=N stands in for
+// Arguments (the demo's): --port=N listens on a fixed port; --confirm-after-ms=N stands in for
 // the player who opens the confirmation letter: a new account's e-mail counts as confirmed N ms
-// after its registration (the demo).
+// after its registration; --store-file=<path> keeps the store in that file between runs.
 import https from 'node:https';
 import net from 'node:net';
 import { tlsOptions } from '../common/tls.mjs';
@@ -34,14 +34,15 @@ import { createHash } from 'node:crypto';
 import { createRoutes } from './routes/index.mjs';
 import { createStore } from './store.mjs';
 
+const argValue = (name) => process.argv.find((a) => a.startsWith(`--${name}=`))?.slice(name.length + 3);
 const state = {
   bearer: process.env.QUORVANE_SITE_BEARER ?? '',
   record: false,
   scripted: [],
   // Control handlers of route modules, each given every command.
   controls: [],
-  store: createStore(),
-  confirmAfterMs: Number(process.argv.find((a) => a.startsWith('--confirm-after-ms='))?.split('=')[1] ?? 0),
+  store: createStore({ file: argValue('store-file') }),
+  confirmAfterMs: Number(argValue('confirm-after-ms') ?? 0),
 };
 const routes = createRoutes(state);
 const sockets = new Set();
@@ -116,6 +117,7 @@ const server = https.createServer(tlsOptions(), async (req, res) => {
   const found = routes.match(req.method, url.pathname);
   if (!found) return reply(res, 404, { error: 'not_found' });
   const answer = await found.handler({ req, res, url, json, auth, params: found.params });
+  if (req.method !== 'GET') state.store.persist();
   // A handler that wrote its own answer (headers, bytes, ranges) says so with {handled: true}.
   if (answer.handled) return;
   reply(res, answer.status, answer.body);
@@ -141,6 +143,7 @@ onControl((cmd) => {
     if (answer) return answer;
   }
   const answer = state.store.control(cmd);
+  state.store.persist();
   return answer ? { ok: true, ...answer } : undefined;
 }, () => {
   for (const s of sockets) s.destroy();
@@ -148,8 +151,7 @@ onControl((cmd) => {
   hang.close();
 });
 
-const portArg = process.argv.find((a) => a.startsWith('--port='));
-server.listen(Number(portArg?.slice('--port='.length) ?? 0), '127.0.0.1', () => {
+server.listen(Number(argValue('port') ?? 0), '127.0.0.1', () => {
   hang.listen(0, '127.0.0.1', () => {
     announce({ port: server.address().port, hang_port: hang.address().port });
   });

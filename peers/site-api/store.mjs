@@ -1,8 +1,11 @@
 // The site API stand-in's in-memory store: users (with their passwords and e-mail verification
 // state), sessions, known devices, news, registrations and password-reset requests. The demo
 // seed holds the demo account ("demo" / "demo", an administrator, the same player the
-// LaunchServer stand-in signs in) beside a few players and news items.
+// LaunchServer stand-in signs in) beside a few players and news items. With a file (the demo)
+// the store is read from it at start and written back after every change, so accounts and
+// sessions outlive a restart.
 import { randomBytes, randomUUID } from 'node:crypto';
+import { existsSync, readFileSync, renameSync, writeFileSync } from 'node:fs';
 
 export const DEMO_UUID = '0d6e0f4c-5a3b-4e2f-9c1d-7b8a6f5e4d3c';
 export const PAGE_SIZE = 50;
@@ -15,7 +18,7 @@ const now = () => new Date().toISOString();
 const later = (seconds) => new Date(Date.now() + seconds * 1000).toISOString();
 const same = (a, b) => String(a ?? '').toLowerCase() === String(b ?? '').toLowerCase();
 
-export function createStore() {
+export function createStore({ file } = {}) {
   let s;
   const nextId = (kind) => ++s.ids[kind];
 
@@ -73,10 +76,16 @@ export function createStore() {
   });
   const live = (x) => Date.parse(x.expire_at) > Date.now();
 
-  reset('demo');
+  if (file && existsSync(file)) s = JSON.parse(readFileSync(file, 'utf8'));
+  else reset('demo');
 
   return {
     reset,
+    persist() {
+      if (!file) return;
+      writeFileSync(`${file}.tmp`, JSON.stringify(s));
+      renameSync(`${file}.tmp`, file);
+    },
     addUser,
     addSession,
     addNews,

@@ -56,12 +56,7 @@ protected:
 
     template <class T>
     std::string answer(AccountResult<T> task) {
-        auto r = test::run_task(rt, std::move(task));
-        if (!r) return "!" + r.error();
-        if constexpr (std::is_same_v<T, Ok>)
-            return "=null";
-        else
-            return "=" + json::to_json(*r);
+        return outcome(std::move(task));
     }
 };
 

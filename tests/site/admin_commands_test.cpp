@@ -25,15 +25,9 @@ protected:
         return {std::make_shared<HeldTokenSource>(std::move(held)), &rt.blocking_pool(), {}};
     }
 
-    // "=" and the answer as the page receives it ("null" for none), or "!" and the error text.
     template <class T>
     std::string answer(AdminResult<T> task) {
-        auto r = test::run_task(rt, std::move(task));
-        if (!r) return "!" + r.error();
-        if constexpr (std::is_same_v<T, Ok>)
-            return "=null";
-        else
-            return "=" + json::to_json(*r);
+        return outcome(std::move(task));
     }
 
     const std::string admin_token = "admin-token-0123456789";

@@ -9,6 +9,7 @@
 #include "auth_http/access_token.hpp"
 #include "auth_http/auth_http_request.hpp"
 #include "common/digest.hpp"
+#include "json/record.hpp"
 #include "support/site_fixture.hpp"
 
 namespace quorvane::test {
@@ -70,6 +71,18 @@ protected:
                                                       std::nullopt, std::nullopt));
         ASSERT_TRUE(marker.has_value()) << marker.error();
         EXPECT_EQ(next_request().at("path"), "/marker");
+    }
+
+    // "=" and the answer as the page receives it ("null" for none), or "!" and the error text.
+    template <class T>
+    std::string outcome(runtime::Task<Result<T, std::string>> task) {
+        auto r = run_task(rt, std::move(task));
+        if (!r) return "!" + r.error();
+        if constexpr (std::is_same_v<T, Ok>) {
+            return "=null";
+        } else {
+            return "=" + json::to_json(*r);
+        }
     }
 
     // The stand-in's whole store.

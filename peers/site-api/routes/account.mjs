@@ -36,6 +36,7 @@ export function addAccountRoutes(add, state) {
       setTimeout(() => {
         user.email_verified = true;
         user.email_status = 'delivered';
+        store.persist();
       }, state.confirmAfterMs).unref();
     }
     store.data.registrations.push({ nickname, email, ip, at: new Date().toISOString() });
