@@ -101,6 +101,9 @@ TEST_F(SiteScreens, RegisterConfirmInTheStandInThenSignIn) {
     EXPECT_EQ(result.at("confirmedInfo"), "Почта подтверждена! Можно входить.");
     EXPECT_NE(result.at("home").get<std::string>().find("newpilot"), std::string::npos);
     EXPECT_EQ(result.at("adminButton"), false);
+    // The window shows the page's latest frame once the hook's call has returned.
+    EXPECT_TRUE(launcher.phase("after-event").is_object());
+    ::sleep(3);
     screenshot(fs::path(QUORVANE_BINARY_DIR) / "artifacts" / "register-signed-in.png");
 
     auto store = site_control({{"dump", true}}).at("store");
@@ -145,6 +148,9 @@ TEST_F(SiteScreens, AdministratorBansAPlayerAndEditsNews) {
     EXPECT_NE(sessions.find("…"), std::string::npos) << sessions;
     for (const auto& token : steve_tokens) EXPECT_EQ(sessions.find(token), std::string::npos);
     EXPECT_TRUE(result.at("newsAfter").is_string()) << result;
+    // The window shows the page's latest frame once the hook's call has returned.
+    EXPECT_TRUE(launcher.phase("after-event").is_object());
+    ::sleep(3);
     screenshot(fs::path(QUORVANE_BINARY_DIR) / "artifacts" / "admin-news.png");
 
     auto store = site_control({{"dump", true}}).at("store");

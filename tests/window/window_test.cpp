@@ -30,7 +30,8 @@ TEST(Window, PageBridgeEventsSecondStartAndScreenshot) {
     EXPECT_EQ(start["refused"]["error"],
               "invalid args `ramGb` for command `set_ram_gb`: invalid type: floating point `4.5`, "
               "expected u32");
-    EXPECT_TRUE(start["task"].contains("error")) << start["task"];  // a task answered from the runtime
+    // A task answered from the runtime (its refusal needs no server).
+    EXPECT_EQ(start["task"], nlohmann::json({{"error", "nickname_or_email_required"}}));
     EXPECT_EQ(start["badWindowOp"], nlohmann::json({{"error", "window operation not allowed: maximize"}}));
     EXPECT_EQ(start["innerWidth"], 1100);
     EXPECT_EQ(start["innerHeight"], 700);

@@ -31,6 +31,8 @@ Object.defineProperty(window, '__QUORVANE_EVENT__', {
 });
 
 const out = {};
+// The static splash over the page goes once the first render has been painted.
+out.splashGone = Boolean(await waitFor(() => !document.getElementById('boot-splash'), 20000));
 if (!(await waitFor(() => document.getElementById('nickname'), 60000))) {
     return { failed: 'no sign-in screen', body: body().slice(0, 400) };
 }

@@ -31,7 +31,7 @@ if (phase === 'start') {
         version: await call({ kind: 'invoke', cmd: 'get_app_version', args: {} }),
         unknown: await call({ kind: 'invoke', cmd: 'Get_app_version', args: {} }),
         refused: await call({ kind: 'invoke', cmd: 'set_ram_gb', args: { ramGb: 4.5 } }),
-        task: await call({ kind: 'invoke', cmd: 'gravit_get_news', args: {} }),
+        task: await call({ kind: 'invoke', cmd: 'account_verification_status', args: {} }),
         badWindowOp: await call({ kind: 'window', op: 'maximize' }),
         innerWidth: window.innerWidth,
         innerHeight: window.innerHeight,
