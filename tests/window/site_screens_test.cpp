@@ -10,6 +10,7 @@
 
 #include <fmt/format.h>
 
+#include "common/read_file.hpp"
 #include "launcher_process.hpp"
 #include "lib/device_report.hpp"
 #include "session_store/session_store.hpp"
@@ -45,9 +46,19 @@ protected:
         }
     }
 
+    // The launcher's environment with the page driven by the helpers and then `hook`.
     std::vector<std::string> env(const std::string& hook) const {
-        return {"LOCALAPPDATA=" + data.path().string(),
-                std::string("QUORVANE_TEST_HOOK=") + QUORVANE_TEST_DATA_DIR + "/" + hook};
+        const fs::path data_dir(QUORVANE_TEST_DATA_DIR);
+        const fs::path joined = data.path() / hook;
+        write_file(joined, read_text(data_dir / "site_hook_helpers.js") + "\n" +
+                               read_text(data_dir / hook));
+        return {"LOCALAPPDATA=" + data.path().string(), "QUORVANE_TEST_HOOK=" + joined.string()};
+    }
+
+    static std::string read_text(const fs::path& file) {
+        auto text = read_whole_file(file);
+        EXPECT_TRUE(text.has_value()) << file;
+        return text ? *text : std::string();
     }
 
     // The next request the site stand-in recorded; control answers are skipped.

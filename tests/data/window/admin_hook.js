@@ -1,34 +1,8 @@
-// Evaluated in the launcher's page by the test hook (body of an async function of `phase`):
-// signs the demo administrator in, opens the administration panel, reads the sessions tab, bans
-// "steve" and edits the news item "Сезон 3 открыт".
-const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
-const waitFor = async (find, ms) => {
-    for (let waited = 0; waited < ms; waited += 100) {
-        const found = find();
-        if (found) return found;
-        await sleep(100);
-    }
-    return null;
-};
-const setValue = (el, value) => {
-    const proto = el instanceof HTMLTextAreaElement ? HTMLTextAreaElement.prototype : HTMLInputElement.prototype;
-    Object.getOwnPropertyDescriptor(proto, 'value').set.call(el, value);
-    el.dispatchEvent(new Event('input', { bubbles: true }));
-};
-const buttonWith = (text) => [...document.querySelectorAll('button')].find((b) => b.textContent.trim() === text);
-const body = () => document.body.innerText;
-
+// Evaluated in the launcher's page by the test hook (body of an async function of `phase`,
+// after site_hook_helpers.js): signs the demo administrator in, opens the administration panel,
+// reads the sessions tab, bans "steve" and edits the news item "Сезон 3 открыт".
 if (phase !== 'start') return {};
-let pageSink = window.__QUORVANE_EVENT__;
-Object.defineProperty(window, '__QUORVANE_EVENT__', {
-    configurable: true,
-    get: () => (name, payload) => {
-        if (name !== 'launcher-update-progress' && pageSink) pageSink(name, payload);
-    },
-    set: (fn) => {
-        pageSink = fn;
-    },
-});
+keepUpdateEventFromPage();
 
 const out = {};
 // The static splash over the page goes once the first render has been painted.

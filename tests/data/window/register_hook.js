@@ -1,39 +1,9 @@
-// Evaluated in the launcher's page by the test hook (body of an async function of `phase`):
-// registers a new account from the sign-in screen, sees the verification screen, presses
-// "I verified" until the stand-in site reports the address confirmed (the test confirms it),
-// then signs the new account in.
-const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
-const waitFor = async (find, ms) => {
-    for (let waited = 0; waited < ms; waited += 100) {
-        const found = find();
-        if (found) return found;
-        await sleep(100);
-    }
-    return null;
-};
-const setValue = (el, value) => {
-    const proto = el instanceof HTMLTextAreaElement ? HTMLTextAreaElement.prototype : HTMLInputElement.prototype;
-    Object.getOwnPropertyDescriptor(proto, 'value').set.call(el, value);
-    el.dispatchEvent(new Event('input', { bubbles: true }));
-};
-const buttonWith = (text) => [...document.querySelectorAll('button')].find((b) => b.textContent.trim() === text);
-const body = () => document.body.innerText;
-const hidePhaseEvent = () => {
-    // The hook emits a synthetic "launcher-update-progress" after this phase; keep it from the page.
-    let pageSink = window.__QUORVANE_EVENT__;
-    Object.defineProperty(window, '__QUORVANE_EVENT__', {
-        configurable: true,
-        get: () => (name, payload) => {
-            if (name !== 'launcher-update-progress' && pageSink) pageSink(name, payload);
-        },
-        set: (fn) => {
-            pageSink = fn;
-        },
-    });
-};
-
+// Evaluated in the launcher's page by the test hook (body of an async function of `phase`,
+// after site_hook_helpers.js): registers a new account from the sign-in screen, sees the
+// verification screen, presses "I verified" until the stand-in site reports the address
+// confirmed (the test confirms it), then signs the new account in.
 if (phase !== 'start') return {};
-hidePhaseEvent();
+keepUpdateEventFromPage();
 const out = {};
 // The static splash over the page goes once the first render has been painted.
 out.splashGone = Boolean(await waitFor(() => !document.getElementById('boot-splash'), 20000));
