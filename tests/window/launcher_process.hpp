@@ -26,7 +26,8 @@ inline bool has_display_and_session() {
 
 class LauncherProcess {
 public:
-    // `env` adds to the test's environment; `hook` is a file under tests/data/window.
+    // `env` adds to the test's environment; `hook` is a file under tests/data/window, or an
+    // absolute path.
     LauncherProcess(std::vector<std::string> env, const std::string& hook, bool capture = true)
         : child_(built_program("quorvane-launcher-test"), options(std::move(env), hook, capture)) {}
 
@@ -65,7 +66,9 @@ private:
                                          bool capture) {
         ChildProcess::Options o;
         o.env = std::move(env);
-        o.env.push_back(std::string("QUORVANE_TEST_HOOK=") + QUORVANE_TEST_DATA_DIR + "/" + hook);
+        const std::string path =
+            hook.starts_with('/') ? hook : std::string(QUORVANE_TEST_DATA_DIR) + "/" + hook;
+        o.env.push_back("QUORVANE_TEST_HOOK=" + path);
         o.capture_stdout = capture;
         return o;
     }

@@ -5,6 +5,8 @@
 // kept in build/artifacts/.
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <string>
 #include <vector>
 
@@ -20,10 +22,12 @@
 namespace quorvane::test {
 namespace {
 
+namespace fs = std::filesystem;
+
 class SiteScreens : public ::testing::Test {
 protected:
     void SetUp() override {
-        if (!std::getenv("DISPLAY") || !std::getenv("DBUS_SESSION_BUS_ADDRESS")) {
+        if (!has_display_and_session()) {
             GTEST_SKIP()
                 << "needs a display and a private D-Bus session (scripts/test.sh provides both)";
         }
@@ -41,18 +45,20 @@ protected:
         write_file(dir / "config.json", config.dump(2));
     }
     void TearDown() override {
-        if (std::getenv("DISPLAY") && std::getenv("DBUS_SESSION_BUS_ADDRESS")) {
+        if (has_display_and_session()) {
             EXPECT_TRUE(session_store::delete_session());
         }
     }
 
-    // The launcher's environment with the page driven by the helpers and then `hook`.
-    std::vector<std::string> env(const std::string& hook) const {
+    std::vector<std::string> env() const { return {"LOCALAPPDATA=" + data.path().string()}; }
+
+    // The page driver: the shared helpers, then `hook`, joined into one file.
+    std::string hook(const std::string& name) const {
         const fs::path data_dir(QUORVANE_TEST_DATA_DIR);
-        const fs::path joined = data.path() / hook;
+        const fs::path joined = data.path() / name;
         write_file(joined, read_text(data_dir / "site_hook_helpers.js") + "\n" +
-                               read_text(data_dir / hook));
-        return {"LOCALAPPDATA=" + data.path().string(), "QUORVANE_TEST_HOOK=" + joined.string()};
+                               read_text(data_dir / name));
+        return joined.string();
     }
 
     static std::string read_text(const fs::path& file) {
@@ -64,7 +70,7 @@ protected:
     // The next request the site stand-in recorded; control answers are skipped.
     nlohmann::json next_site_request() {
         for (;;) {
-            auto line = site.next_line(patience);
+            auto line = site.next_line(window_patience);
             if (line.contains("request")) return line.at("request");
         }
     }
@@ -85,7 +91,7 @@ protected:
 
 TEST_F(SiteScreens, RegisterConfirmInTheStandInThenSignIn) {
     site_control({{"record", true}});
-    LauncherProcess launcher(env("register_hook.js"));
+    LauncherProcess launcher(env(), hook("register_hook.js"));
 
     // The page's first status check finds the address unconfirmed; then the stand-in confirms it.
     bool registered = false;
@@ -115,7 +121,7 @@ TEST_F(SiteScreens, RegisterConfirmInTheStandInThenSignIn) {
     // The window shows the page's latest frame once the hook's call has returned.
     EXPECT_TRUE(launcher.phase("after-event").is_object());
     ::sleep(3);
-    screenshot(fs::path(QUORVANE_BINARY_DIR) / "artifacts" / "register-signed-in.png");
+    screenshot(artifact("register-signed-in.png"));
 
     auto store = site_control({{"dump", true}}).at("store");
     nlohmann::json pilot;
@@ -144,7 +150,7 @@ TEST_F(SiteScreens, AdministratorBansAPlayerAndEditsNews) {
     }
     ASSERT_FALSE(steve_tokens.empty());
 
-    LauncherProcess launcher(env("admin_hook.js"));
+    LauncherProcess launcher(env(), hook("admin_hook.js"));
     const auto result = launcher.phase("start");
     ASSERT_TRUE(result.is_object()) << result;
     ASSERT_FALSE(result.contains("failed")) << result;
@@ -162,7 +168,7 @@ TEST_F(SiteScreens, AdministratorBansAPlayerAndEditsNews) {
     // The window shows the page's latest frame once the hook's call has returned.
     EXPECT_TRUE(launcher.phase("after-event").is_object());
     ::sleep(3);
-    screenshot(fs::path(QUORVANE_BINARY_DIR) / "artifacts" / "admin-news.png");
+    screenshot(artifact("admin-news.png"));
 
     auto store = site_control({{"dump", true}}).at("store");
     for (const auto& user : store.at("users")) {
