@@ -1,9 +1,11 @@
-// The window `main`: frameless, 1100 x 700, not resizable, centred, with the page of the app origin.
+// The window `main`: frameless, 1100 x 700, not resizable, centred, with the page of the app
+// origin.
 #include <string>
 
 #include "build_settings.hpp"
 #include "platform/paths.hpp"
 #include "shell/bridge.hpp"
+#include "shell/main_thread.hpp"
 #include "shell/page_files.hpp"
 #include "shell/page_scheme.hpp"
 #include "shell/shell_app.hpp"
@@ -23,11 +25,15 @@ gboolean on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision,
                           WebKitPolicyDecisionType type, gpointer) {
     switch (type) {
         case WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION: {
-            WebKitNavigationAction* action = webkit_navigation_policy_decision_get_navigation_action(
-                WEBKIT_NAVIGATION_POLICY_DECISION(decision));
-            const char* uri = webkit_uri_request_get_uri(webkit_navigation_action_get_request(action));
-            if (is_app_uri(uri)) webkit_policy_decision_use(decision);
-            else webkit_policy_decision_ignore(decision);
+            WebKitNavigationAction* action =
+                webkit_navigation_policy_decision_get_navigation_action(
+                    WEBKIT_NAVIGATION_POLICY_DECISION(decision));
+            const char* uri =
+                webkit_uri_request_get_uri(webkit_navigation_action_get_request(action));
+            if (is_app_uri(uri))
+                webkit_policy_decision_use(decision);
+            else
+                webkit_policy_decision_ignore(decision);
             return TRUE;
         }
         case WEBKIT_POLICY_DECISION_TYPE_NEW_WINDOW_ACTION:
@@ -48,6 +54,19 @@ gboolean on_focus_in(GtkWidget*, GdkEventFocus*, gpointer app) {
     return FALSE;
 }
 
+// The window appears once its page has loaded, so the splash is its first sight rather than an
+// empty dark frame while the page engine starts; should the load take too long, it appears anyway.
+constexpr guint reveal_limit_ms = 3000;
+
+void on_load_changed(WebKitWebView*, WebKitLoadEvent event, gpointer app) {
+    if (event == WEBKIT_LOAD_FINISHED) static_cast<ShellApp*>(app)->reveal_window();
+}
+
+gboolean on_reveal_limit(gpointer app) {
+    static_cast<ShellApp*>(app)->reveal_window();
+    return G_SOURCE_REMOVE;
+}
+
 // The page's own icon serves as the window icon.
 void set_window_icon(GtkWindow* window, const EmbeddedFileSet& files) {
     const EmbeddedFile* icon = files.find("/favicon-32.png");
@@ -59,7 +78,8 @@ void set_window_icon(GtkWindow* window, const EmbeddedFileSet& files) {
     if (gdk_pixbuf_loader_write(loader, reinterpret_cast<const guchar*>(png->data()), png->size(),
                                 nullptr) &&
         gdk_pixbuf_loader_close(loader, nullptr)) {
-        if (GdkPixbuf* pixbuf = gdk_pixbuf_loader_get_pixbuf(loader)) gtk_window_set_icon(window, pixbuf);
+        if (GdkPixbuf* pixbuf = gdk_pixbuf_loader_get_pixbuf(loader))
+            gtk_window_set_icon(window, pixbuf);
     }
     g_object_unref(loader);
 }
@@ -69,8 +89,9 @@ WebKitWebContext* make_web_context(const AppContext& context) {
     const auto base = platform::local_data_base() / std::string(context.identifier);
     const std::string data_dir = base.string();
     const std::string cache_dir = (base / "cache").string();
-    WebKitWebsiteDataManager* data = webkit_website_data_manager_new(
-        "base-data-directory", data_dir.c_str(), "base-cache-directory", cache_dir.c_str(), nullptr);
+    WebKitWebsiteDataManager* data =
+        webkit_website_data_manager_new("base-data-directory", data_dir.c_str(),
+                                        "base-cache-directory", cache_dir.c_str(), nullptr);
     WebKitWebContext* web_context = webkit_web_context_new_with_website_data_manager(data);
     g_object_unref(data);
     return web_context;
@@ -79,6 +100,7 @@ WebKitWebContext* make_web_context(const AppContext& context) {
 }  // namespace
 
 Result<void, std::string> ShellApp::create_main_window() {
+    expect_main_thread("create_main_window");
     if (window_ != nullptr) return Ok{};
     WebKitWebContext* web_context = make_web_context(*context_);
     register_page_scheme(web_context, &context_->files);
@@ -96,9 +118,10 @@ Result<void, std::string> ShellApp::create_main_window() {
     g_object_unref(web_context);
     if (view == nullptr) return fail(std::string("the web view could not be created"));
 
-    install_bridge(webkit_web_view_get_user_content_manager(view), view, this);
+    install_bridge(view, this);
     g_signal_connect(view, "decide-policy", G_CALLBACK(on_decide_policy), nullptr);
     g_signal_connect(view, "button-press-event", G_CALLBACK(on_button_press), this);
+    g_signal_connect(view, "load-changed", G_CALLBACK(on_load_changed), this);
     webkit_web_view_set_background_color(view, &background);
     gtk_widget_set_size_request(GTK_WIDGET(view), inner_width, inner_height);
 
@@ -127,7 +150,8 @@ Result<void, std::string> ShellApp::create_main_window() {
                                     ".titlebar { min-height: 0; padding: 0; border: 0; margin: 0; "
                                     "background: none; box-shadow: none; }",
                                     -1, nullptr);
-    gtk_style_context_add_provider_for_screen(gtk_widget_get_screen(window), GTK_STYLE_PROVIDER(css),
+    gtk_style_context_add_provider_for_screen(gtk_widget_get_screen(window),
+                                              GTK_STYLE_PROVIDER(css),
                                               GTK_STYLE_PROVIDER_PRIORITY_APPLICATION);
     g_object_unref(css);
 
@@ -143,10 +167,16 @@ Result<void, std::string> ShellApp::create_main_window() {
     web_view_ = view;
     if (observer_) observer_->on_window_created(view);
     webkit_web_view_load_uri(view, app_entry_uri);
-    gtk_widget_show_all(window);
-    gtk_widget_hide(titlebar);
-    gtk_window_present(w);
+    gtk_widget_show(GTK_WIDGET(view));
+    g_timeout_add(reveal_limit_ms, on_reveal_limit, this);
     return Ok{};
+}
+
+void ShellApp::reveal_window() {
+    expect_main_thread("reveal_window");
+    if (window_ == nullptr || gtk_widget_get_visible(GTK_WIDGET(window_))) return;
+    gtk_widget_show(GTK_WIDGET(window_));
+    gtk_window_present(window_);
 }
 
 }  // namespace quorvane::shell

@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "shell/main_thread.hpp"
 #include "shell/page_files.hpp"
 
 namespace quorvane::shell {
@@ -12,7 +13,8 @@ void respond(WebKitURISchemeRequest* request, unsigned status, const std::string
              std::string body) {
     auto* holder = new std::string(std::move(body));
     GBytes* bytes = g_bytes_new_with_free_func(
-        holder->data(), holder->size(), [](gpointer p) { delete static_cast<std::string*>(p); }, holder);
+        holder->data(), holder->size(), [](gpointer p) { delete static_cast<std::string*>(p); },
+        holder);
     GInputStream* stream = g_memory_input_stream_new_from_bytes(bytes);
     WebKitURISchemeResponse* response =
         webkit_uri_scheme_response_new(stream, static_cast<gint64>(g_bytes_get_size(bytes)));
@@ -32,12 +34,14 @@ void respond(WebKitURISchemeRequest* request, unsigned status, const std::string
 }
 
 void serve(WebKitURISchemeRequest* request, gpointer user_data) {
+    expect_main_thread("page scheme request");
     const auto* files = static_cast<const EmbeddedFileSet*>(user_data);
     if (!is_app_uri(webkit_uri_scheme_request_get_uri(request))) {
         respond(request, 404, "text/plain", "not found");
         return;
     }
-    const EmbeddedFile* file = resolve_page_file(*files, webkit_uri_scheme_request_get_path(request));
+    const EmbeddedFile* file =
+        resolve_page_file(*files, webkit_uri_scheme_request_get_path(request));
     if (file == nullptr) {
         // Only when the build embedded no front end at all.
         respond(request, 404, "text/plain", "not found");
@@ -59,8 +63,9 @@ bool is_app_uri(const char* uri) {
     if (parsed == nullptr) return false;
     const char* scheme = g_uri_get_scheme(parsed);
     const char* host = g_uri_get_host(parsed);
-    const bool ok = scheme && host && g_strcmp0(scheme, page_scheme) == 0 && g_strcmp0(host, "app") == 0 &&
-                    g_uri_get_port(parsed) == -1 && g_uri_get_userinfo(parsed) == nullptr;
+    const bool ok = scheme && host && g_strcmp0(scheme, page_scheme) == 0 &&
+                    g_strcmp0(host, "app") == 0 && g_uri_get_port(parsed) == -1 &&
+                    g_uri_get_userinfo(parsed) == nullptr;
     g_uri_unref(parsed);
     return ok;
 }

@@ -5,6 +5,8 @@
 
 #include "json/writer.hpp"
 #include "lib/dispatch.hpp"
+#include "shell/bridge_protocol.hpp"
+#include "shell/main_thread.hpp"
 
 namespace quorvane::shell {
 
@@ -19,6 +21,7 @@ gboolean run_posted(gpointer data) {
 }  // namespace
 
 ShellApp::ShellApp() {
+    note_main_thread();
     app_ = gtk_application_new(nullptr, G_APPLICATION_DEFAULT_FLAGS);
     g_signal_connect(app_, "activate", G_CALLBACK(on_activate), this);
 }
@@ -28,7 +31,8 @@ ShellApp::~ShellApp() {
 }
 
 void ShellApp::manage(std::shared_ptr<lib::AppState> state,
-                      std::shared_ptr<discord::DiscordPresence> presence, runtime::Runtime& runtime) {
+                      std::shared_ptr<discord::DiscordPresence> presence,
+                      runtime::Runtime& runtime) {
     env_ = std::make_unique<lib::CommandEnv>(
         lib::CommandEnv{*this, std::move(state), std::move(presence), runtime});
 }
@@ -56,7 +60,9 @@ std::optional<int> ShellApp::build(AppContext context) {
     return std::nullopt;
 }
 
-int ShellApp::run() { return g_application_run(G_APPLICATION(app_), 0, nullptr); }
+int ShellApp::run() {
+    return g_application_run(G_APPLICATION(app_), 0, nullptr);
+}
 
 void ShellApp::on_activate(GApplication*, gpointer self_ptr) {
     auto* self = static_cast<ShellApp*>(self_ptr);
@@ -74,6 +80,7 @@ void ShellApp::on_activate(GApplication*, gpointer self_ptr) {
 }
 
 void ShellApp::focus_main_window() {
+    expect_main_thread("focus_main_window");
     if (window_ == nullptr) return;
     gtk_window_deiconify(window_);
     gtk_widget_show(GTK_WIDGET(window_));
@@ -93,6 +100,7 @@ void ShellApp::emit(lib::Event event, std::string payload_json) {
     script += payload_json;
     script += ");";
     post_to_main([this, script = std::move(script)] {
+        expect_main_thread("emit");
         if (web_view_ == nullptr) return;  // no page yet: the event is dropped
         webkit_web_view_evaluate_javascript(web_view_, script.c_str(),
                                             static_cast<gssize>(script.size()), nullptr, nullptr,
@@ -101,6 +109,7 @@ void ShellApp::emit(lib::Event event, std::string payload_json) {
 }
 
 void ShellApp::open_devtools() {
+    expect_main_thread("open_devtools");
     if (web_view_ == nullptr) return;
     webkit_web_inspector_show(webkit_web_view_get_inspector(web_view_));
 }
@@ -110,33 +119,43 @@ void ShellApp::exit(int code) {
     std::_Exit(code);
 }
 
-void ShellApp::handle_invoke(std::string command, nlohmann::json args,
-                             std::function<void(std::string)> reply) {
-    // Answers reach the page on the main thread, whichever thread finished the command.
-    auto answer = std::make_shared<std::function<void(std::string)>>(std::move(reply));
-    auto to_page = [this, answer](std::string text) {
-        if (g_main_context_is_owner(g_main_context_default())) {
-            (*answer)(std::move(text));
+void ShellApp::forget_window() {
+    expect_main_thread("forget_window");
+    replies_.drop_all();
+    window_ = nullptr;
+    web_view_ = nullptr;
+}
+
+void ShellApp::handle_message(std::uint64_t reply_id, const std::string& message_json) {
+    auto message = read_bridge_message(message_json);
+    if (!message) {
+        replies_.answer(reply_id, message.error());
+        return;
+    }
+    if (auto* invoke = std::get_if<InvokeMessage>(&*message)) {
+        handle_invoke(reply_id, std::move(invoke->command), std::move(invoke->args));
+        return;
+    }
+    replies_.answer(reply_id, ok_answer("null"));
+    handle_window_op(std::get<WindowMessage>(*message).op);
+}
+
+void ShellApp::handle_invoke(std::uint64_t reply_id, std::string command, nlohmann::json args) {
+    // The answer reaches the page on the main thread, whichever thread finished the command;
+    // only the reply's number leaves this thread.
+    lib::ReplySlot slot = [this, reply_id](lib::CommandReply r) {
+        std::string text = answer_of(r);
+        if (on_main_thread()) {
+            replies_.answer(reply_id, text);
         } else {
-            post_to_main([answer, text = std::move(text)]() mutable { (*answer)(std::move(text)); });
+            post_to_main(
+                [this, reply_id, text = std::move(text)] { replies_.answer(reply_id, text); });
         }
-    };
-    lib::ReplySlot slot = [to_page](lib::CommandReply r) {
-        std::string text;
-        if (r.is_ok()) {
-            text = "{\"ok\":" + r.body + "}";
-        } else {
-            text = "{\"error\":";
-            json::append_json_string(text, r.body);
-            text += "}";
-        }
-        to_page(std::move(text));
     };
     const std::string name = command;
-    if (!lib::dispatch_command(*env_, lib::CommandCall{std::move(command), std::move(args), std::move(slot)})) {
-        std::string text = "{\"error\":";
-        json::append_json_string(text, lib::unknown_command_text(name));
-        to_page(text + "}");
+    if (!lib::dispatch_command(
+            *env_, lib::CommandCall{std::move(command), std::move(args), std::move(slot)})) {
+        replies_.answer(reply_id, error_answer(lib::unknown_command_text(name)));
     }
 }
 
@@ -147,6 +166,7 @@ void ShellApp::note_button_press(const GdkEventButton* event) {
 }
 
 void ShellApp::handle_window_op(const std::string& op) {
+    expect_main_thread("window operation");
     if (window_ == nullptr) return;
     if (op == "start_dragging") {
         // The page asks while its primary button is down on the title bar; the drag starts from

@@ -11,6 +11,7 @@
 #include "lib/app_setup.hpp"
 #include "lib/command_call.hpp"
 #include "shell/app_context.hpp"
+#include "shell/bridge.hpp"
 #include "shell/window_observer.hpp"
 
 namespace quorvane::shell {
@@ -49,22 +50,26 @@ public:
     // The single-instance callback: un-minimise, show and focus `main` when it exists.
     void focus_main_window();
 
-    // Bridge entry points (main thread).
-    void handle_invoke(std::string command, nlohmann::json args, std::function<void(std::string)> reply);
-    void handle_window_op(const std::string& op);
+    // Bridge entry point (main thread): one message of the page, answered through the reply
+    // held under `reply_id`.
+    void handle_message(std::uint64_t reply_id, const std::string& message_json);
     void note_button_press(const GdkEventButton* event);
 
-    void forget_window() {
-        window_ = nullptr;
-        web_view_ = nullptr;
-    }
+    // Shows and presents the window unless it is gone or already shown.
+    void reveal_window();
 
+    // The window is being destroyed: its page and the replies it waits for go with it.
+    void forget_window();
+
+    PendingReplies& replies() { return replies_; }
     lib::CommandEnv& env() { return *env_; }
     WebKitWebView* web_view() const { return web_view_; }
     const AppContext& context() const { return *context_; }
 
 private:
     static void on_activate(GApplication* app, gpointer self);
+    void handle_invoke(std::uint64_t reply_id, std::string command, nlohmann::json args);
+    void handle_window_op(const std::string& op);
 
     GtkApplication* app_ = nullptr;
     std::optional<AppContext> context_;
@@ -72,6 +77,7 @@ private:
     bool setup_done_ = false;
     GtkWindow* window_ = nullptr;
     WebKitWebView* web_view_ = nullptr;
+    PendingReplies replies_;
     std::unique_ptr<WindowObserver> observer_;
     struct Press {
         guint button;

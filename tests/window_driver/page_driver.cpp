@@ -153,6 +153,8 @@ void PageDriver::run_phase(const std::string& phase, bool then_emit) {
     GVariantBuilder builder;
     g_variant_builder_init(&builder, G_VARIANT_TYPE("a{sv}"));
     g_variant_builder_add(&builder, "{sv}", "phase", g_variant_new_string(phase.c_str()));
+    const char* args = std::getenv("QUORVANE_TEST_HOOK_ARGS");
+    g_variant_builder_add(&builder, "{sv}", "hookArgs", g_variant_new_string(args ? args : ""));
     auto* call = new PhaseCall{this, phase, then_emit};
     webkit_web_view_call_async_javascript_function(
         view_, script_.c_str(), static_cast<gssize>(script_.size()),

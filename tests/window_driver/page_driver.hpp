@@ -1,7 +1,8 @@
 #pragma once
 // Drives the launcher's page for the window tests. QUORVANE_TEST_HOOK names a JavaScript file
-// whose body runs as an async function of {phase} in the page at fixed points; each answer is
-// printed as "[test-hook] <phase> <json>" on standard output:
+// whose body runs as an async function of {phase, hookArgs} in the page at fixed points (hookArgs:
+// the text of QUORVANE_TEST_HOOK_ARGS, for settings of the test); each answer is printed as
+// "[test-hook] <phase> <json>" on standard output:
 //   "start"        once the page has loaded;
 //   "after-event"  after the native side emitted "launcher-update-progress" from a worker thread;
 //   "after-focus"  after a second start handed over (preceded by "[test-hook] focus_main_window").
