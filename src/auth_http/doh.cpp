@@ -50,7 +50,8 @@ runtime::Task<std::vector<ip::address>> doh_resolve(boost::asio::thread_pool& po
     if (!client) co_return std::vector<ip::address>{};
 
     for (const auto& resolver : settings.doh_resolvers) {
-        auto reply = co_await send(pool, *client, a_query(resolver, host));
+        const HttpRequest query = a_query(resolver, host);
+        auto reply = co_await send(pool, *client, query);
         if (!reply) continue;
         auto body = reply->read_body();
         if (!body) continue;

@@ -1,17 +1,14 @@
 #include "auth_http/network_diagnostics.hpp"
 
-#include <netdb.h>
-#include <sys/socket.h>
-
-
 #include <fmt/format.h>
 
 #include "auth_http/auth_client.hpp"
 #include "auth_http/doh.hpp"
-#include "runtime/runtime.hpp"
 #include "auth_http/site_config.hpp"
 #include "config/endpoints.hpp"
 #include "net/url.hpp"
+#include "platform/name_lookup.hpp"
+#include "runtime/runtime.hpp"
 
 namespace quorvane::auth_http {
 
@@ -23,7 +20,8 @@ Result<std::string, std::string> host_of_base(const std::string& base) {
     if (!parts) return fail(std::move(parts).error());
     std::string out = parts->host;
     // The system resolver takes an IPv6 literal without its brackets.
-    if (out.size() >= 2 && out.front() == '[' && out.back() == ']') out = out.substr(1, out.size() - 2);
+    if (out.size() >= 2 && out.front() == '[' && out.back() == ']')
+        out = out.substr(1, out.size() - 2);
     return out;
 }
 
@@ -32,15 +30,6 @@ HttpRequest health_request(const std::string& base) {
     request.method = "GET";
     request.url = base + "/health";
     return request;
-}
-
-bool system_resolves(const std::string& host) {
-    addrinfo hints{};
-    hints.ai_socktype = SOCK_STREAM;
-    addrinfo* found = nullptr;
-    int rc = getaddrinfo(host.c_str(), "443", &hints, &found);
-    if (found != nullptr) freeaddrinfo(found);
-    return rc == 0;
 }
 
 }  // namespace
@@ -58,10 +47,15 @@ runtime::Task<Result<std::vector<EndpointDiagnostic>, std::string>> network_diag
         if (!host) co_return fail(fmt::format("auth_endpoint_invalid:{}", host.error()));
         EndpointDiagnostic record;
         record.endpoint = base;
-        std::function<bool()> lookup = [h = *host] { return system_resolves(h); };
-        record.dns = (co_await runtime::run_blocking(pool, std::move(lookup))).value_or(false);
-        record.doh = !(co_await doh_resolve(pool, *host, settings)).empty();
-        auto reply = co_await send(pool, *client, health_request(base), /*head_only=*/true);
+        // Every argument is a named local: no temporary with a destructor spans a suspension.
+        std::function<bool()> lookup = [h = *host] { return platform::system_resolves(h, 443); };
+        auto resolved = co_await runtime::run_blocking(pool, std::move(lookup));
+        record.dns = resolved.value_or(false);
+        std::string doh_host = *host;
+        auto doh_addresses = co_await doh_resolve(pool, std::move(doh_host), settings);
+        record.doh = !doh_addresses.empty();
+        const HttpRequest health = health_request(base);
+        auto reply = co_await send(pool, *client, health, /*head_only=*/true);
         if (reply) {
             record.https_status = reply->status;
         } else {

@@ -189,7 +189,8 @@ TEST_F(EnsureConnectedTest, ThreeFailedConnectAttemptsNameTheLastEndpoint) {
     auto reversed = client_for({silent, refused});
     auto other = run(rt, ensure_connected(reversed));
     ASSERT_FALSE(other);
-    std::string refused_entry = "connect failed: WebSocket: " + refused + ": Connection refused";
+    std::string refused_entry =
+        "connect failed: WebSocket: " + refused + ": Connection refused (os error 111)";
     EXPECT_EQ(other.error().text(),
               "WebSocket: Launcher handshake failed after 3 attempts: attempt 1: " + refused_entry +
                   " | attempt 2: " + refused_entry + " | attempt 3: " + refused_entry);
@@ -202,6 +203,28 @@ TEST_F(EnsureConnectedTest, ThreeFailedConnectAttemptsNameTheLastEndpoint) {
               "WebSocket: Launcher handshake failed after 3 attempts: attempt 1: connect failed: "
               "Not connected to LaunchServer | attempt 2: connect failed: Not connected to "
               "LaunchServer | attempt 3: connect failed: Not connected to LaunchServer");
+}
+
+TEST_F(EnsureConnectedTest, NetworkFailuresCarryTheSystemsOwnTexts) {
+    struct Case {
+        std::string url;
+        std::string text;  // after "<url>: "
+    };
+    const Case cases[] = {
+        {test::refused_url(), "Connection refused (os error 111)"},
+        // An empty label: the resolver refuses the name without asking any server.
+        {"wss://unknown..quorvane/api", "Name or service not known"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.url);
+        auto client = client_for({c.url});
+        auto done = run(rt, ensure_connected(client));
+        ASSERT_FALSE(done);
+        EXPECT_NE(done.error().text().find("attempt 1: connect failed: WebSocket: " + c.url + ": " +
+                                           c.text + " | attempt 2"),
+                  std::string::npos)
+            << done.error().text();
+    }
 }
 
 TEST_F(EnsureConnectedTest, LaterEndpointThatConnectsBecomesTheEndpointText) {

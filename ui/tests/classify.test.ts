@@ -26,7 +26,16 @@ describe('classifyLoginError', () => {
         ['Launcher handshake failed: connect timeout after 3 attempts', 'authErrorConnect'],
         ['Launcher handshake failed: Request timeout', 'authErrorTimeout'],
         ['Launcher handshake failed: IO: os error 113', 'authErrorConnect'],
-        // case-sensitive
+        // what the link reports for a closed port, an unknown host, an unknown CA and a silent peer
+        ['WebSocket: Launcher handshake failed after 3 attempts: attempt 1: connect failed: WebSocket: wss://h/api: Connection refused (os error 111)', 'authErrorConnect'],
+        ['WebSocket: Launcher handshake failed after 3 attempts: attempt 1: connect failed: WebSocket: wss://h/api: Name or service not known', 'authErrorConnect'],
+        ['WebSocket: Launcher handshake failed after 3 attempts: attempt 1: connect failed: WebSocket: wss://h/api: certificate verify failed (SSL routines)', 'authErrorConnect'],
+        ['WebSocket: Launcher handshake failed after 3 attempts: attempt 1: connect failed: WebSocket: wss://h/api: connect timeout', 'authErrorConnect'],
+        ['HTTP: error trying to connect: dns error', 'authErrorConnect'],
+        ['NOT CONNECTED to LaunchServer', 'authErrorConnect'],
+        // a launcher the server refuses is still the mismatch
+        ['WebSocket: Launcher handshake failed after 3 attempts: attempt 1: handshake rejected: WebSocket: Launcher update required (hash mismatch?). Server URL: x', LAUNCHER_HASH_MARKER],
+        // the rules of the account messages stay case-sensitive
         ['WRONGPASSWORD', 'authErrorGeneric'],
     ])('%j -> %s', (text, expected) => {
         vi.spyOn(console, 'error').mockImplementation(() => undefined);

@@ -37,6 +37,21 @@ describe('classifyLaunchError', () => {
         expect(outcome.actions).toEqual(actions);
     });
 
+    it('keeps the documented row order apart from the transport row', () => {
+        const cases: ReadonlyArray<readonly [string, string]> = [
+            ['connection throttled: Launcher update required', 'launchErrLauncherTitle'],
+            ['Launcher update required (hash mismatch?). Server URL: x', 'launchErrLauncherTitle'],
+            ['http 405 method not allowed; session not found', 'launchErrJoinHttpTitle'],
+            ['session not found; failed to log in', 'launchErrSessionTitle'],
+            ['java not found among the assets', 'launchErrJavaTitle'],
+            ['hash mismatch while the game is already running', 'launchErrFilesTitle'],
+            ['Auth: Сессия на LaunchServer не восстановлена: Request timeout. Выйдите и войдите снова.', 'launchErrNetworkTitle'],
+        ];
+        for (const [text, title] of cases) {
+            expect(classifyLaunchError(text).title, text).toBe(title);
+        }
+    });
+
     it('never reads an unreachable server as a launcher or file problem', () => {
         // These hold phrases of the launcher and file rows too; the transport failure decides.
         for (const text of [

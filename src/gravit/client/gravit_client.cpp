@@ -35,7 +35,11 @@ Task<Result<std::pair<WsConnection, std::string>, LaunchServerError>> connect_an
     GravitClient& client) {
     LaunchServerError last = LaunchServerError::not_connected();
     for (const auto& url : client.ws_urls) {
-        auto opened = co_await ws_connect(client.ws->executor, url, client.timings.connect_limit);
+        // Arguments as named locals: no temporary with a destructor spans the suspension.
+        runtime::asio::any_io_executor executor = client.ws->executor;
+        std::string candidate = url;
+        auto opened = co_await ws_connect(std::move(executor), std::move(candidate),
+                                          client.timings.connect_limit);
         if (opened) co_return std::pair{std::move(*opened), url};
         last =
             opened.error().timed_out
@@ -50,7 +54,8 @@ Task<Result<std::pair<WsConnection, std::string>, LaunchServerError>> connect_an
 Task<LsResult<void>> ensure_connected(GravitClient& client) {
     WsClient& ws = *client.ws;
     if (co_await ws_is_connected(ws)) {
-        auto probe = co_await ws_request(ws, "getAvailabilityAuth", nlohmann::json::object());
+        nlohmann::json no_fields = nlohmann::json::object();
+        auto probe = co_await ws_request(ws, "getAvailabilityAuth", std::move(no_fields));
         if (probe) co_return Ok{};
         gravit_log("stale WebSocket — reconnecting");
         co_await ws_close(ws);

@@ -12,8 +12,10 @@
 #include <boost/beast/websocket.hpp>
 #include <boost/beast/websocket/ssl.hpp>
 
+#include "common/os_error.hpp"
 #include "net/trust.hpp"
 #include "net/url.hpp"
+#include "platform/name_lookup.hpp"
 
 namespace quorvane::gravit {
 
@@ -75,6 +77,37 @@ Result<Target, std::string> parse_target(const std::string& url) {
     return target;
 }
 
+// The link's text for a failure below the WebSocket protocol: an operating-system error ends
+// with " (os error N)" like the launcher's other such texts, a failed name lookup carries the
+// resolver's own text, TLS keeps the library's.
+std::string layer_error_text(const beast::error_code& ec) {
+    const auto& category = ec.category();
+    if (category == boost::system::system_category() ||
+        category == boost::system::generic_category()) {
+        return os_error_text(ec.value());
+    }
+    using platform::LookupFailure;
+    if (category == asio::error::get_netdb_category()) {
+        switch (ec.value()) {
+            case asio::error::host_not_found:
+                return platform::lookup_failure_text(LookupFailure::NotFound);
+            case asio::error::host_not_found_try_again:
+                return platform::lookup_failure_text(LookupFailure::TryAgain);
+            case asio::error::no_data:
+                return platform::lookup_failure_text(LookupFailure::NoAddress);
+            case asio::error::no_recovery:
+                return platform::lookup_failure_text(LookupFailure::Failed);
+            default:
+                break;
+        }
+    }
+    if (category == asio::error::get_addrinfo_category() &&
+        ec.value() == asio::error::service_not_found) {
+        return platform::lookup_failure_text(LookupFailure::ServiceNotFound);
+    }
+    return ec.message();
+}
+
 void shut(WsConnectionState& state) {
     state.resolver.cancel();
     beast::get_lowest_layer(state.ws).close();
@@ -95,16 +128,17 @@ Task<std::optional<WsConnectError>> open_on_strand(std::shared_ptr<WsConnectionS
     });
     auto failure = [&](const beast::error_code& ec) {
         if (*timed_out) return WsConnectError{true, {}};
-        return WsConnectError{false, ec.message()};
+        return WsConnectError{false, layer_error_text(ec)};
     };
     beast::error_code ec;
     auto& ws = state->ws;
 
     state->tls.set_default_verify_paths(ec);
-    if (ec) co_return WsConnectError{false, ec.message()};
+    if (ec) co_return WsConnectError{false, layer_error_text(ec)};
     if (auto extra = net::extra_ca_file()) {
         state->tls.load_verify_file(*extra, ec);
-        if (ec) co_return WsConnectError{false, fmt::format("extra CA file: {}", ec.message())};
+        if (ec)
+            co_return WsConnectError{false, fmt::format("extra CA file: {}", layer_error_text(ec))};
     }
 
     auto& tcp_layer = beast::get_lowest_layer(ws);
@@ -117,12 +151,12 @@ Task<std::optional<WsConnectError>> open_on_strand(std::shared_ptr<WsConnectionS
         is_address = true;
     }
     if (is_address) {
-        co_await tcp_layer.async_connect(tcp::endpoint(address, target.port),
-                                         asio::redirect_error(asio::use_awaitable, ec));
+        const tcp::endpoint endpoint(address, target.port);
+        co_await tcp_layer.async_connect(endpoint, asio::redirect_error(asio::use_awaitable, ec));
     } else {
-        auto endpoints =
-            co_await state->resolver.async_resolve(target.host, std::to_string(target.port),
-                                                   asio::redirect_error(asio::use_awaitable, ec));
+        const std::string service = std::to_string(target.port);
+        auto endpoints = co_await state->resolver.async_resolve(
+            target.host, service, asio::redirect_error(asio::use_awaitable, ec));
         if (ec || *timed_out) co_return failure(ec);
         co_await tcp_layer.async_connect(endpoints, asio::redirect_error(asio::use_awaitable, ec));
     }
@@ -168,7 +202,7 @@ Task<std::optional<std::string>> write_on_strand(std::shared_ptr<WsConnectionSta
     state->ws.text(true);
     co_await state->ws.async_write(asio::buffer(text),
                                    asio::redirect_error(asio::use_awaitable, ec));
-    if (ec) co_return ec.message();
+    if (ec) co_return layer_error_text(ec);
     co_return std::nullopt;
 }
 
@@ -194,13 +228,16 @@ std::uint64_t WsWriter::connection_id() const {
     return state_->id;
 }
 
+// The operations hand their coroutine to the strand as named locals: no temporary with a
+// destructor lives across a suspension (GCC 12 destroys such temporaries wrongly).
 Task<std::optional<std::string>> WsWriter::send_text(std::string text) {
-    co_return co_await asio::co_spawn(state_->strand, write_on_strand(state_, std::move(text)),
-                                      asio::use_awaitable);
+    auto write = write_on_strand(state_, std::move(text));
+    co_return co_await asio::co_spawn(state_->strand, std::move(write), asio::use_awaitable);
 }
 
 Task<void> WsWriter::close() {
-    co_await asio::co_spawn(state_->strand, close_on_strand(state_), asio::use_awaitable);
+    auto close = close_on_strand(state_);
+    co_await asio::co_spawn(state_->strand, std::move(close), asio::use_awaitable);
 }
 
 void WsAbortHandle::abort() {
@@ -213,7 +250,8 @@ std::uint64_t WsReadHalf::connection_id() const {
 }
 
 Task<WsMessage> WsReadHalf::next() {
-    co_return co_await asio::co_spawn(state_->strand, read_on_strand(state_), asio::use_awaitable);
+    auto read = read_on_strand(state_);
+    co_return co_await asio::co_spawn(state_->strand, std::move(read), asio::use_awaitable);
 }
 
 Task<Result<WsConnection, WsConnectError>> ws_connect(asio::any_io_executor executor,
@@ -223,8 +261,8 @@ Task<Result<WsConnection, WsConnectError>> ws_connect(asio::any_io_executor exec
     if (!target) co_return fail(WsConnectError{false, std::move(target).error()});
     auto state = std::make_shared<WsConnectionState>(asio::make_strand(executor),
                                                      next_connection_id.fetch_add(1));
-    auto opened = co_await asio::co_spawn(
-        state->strand, open_on_strand(state, std::move(*target), limit), asio::use_awaitable);
+    auto open = open_on_strand(state, std::move(*target), limit);
+    auto opened = co_await asio::co_spawn(state->strand, std::move(open), asio::use_awaitable);
     if (opened) co_return fail(std::move(*opened));
     co_return WsConnection{WsWriter(state), WsReadHalf(state)};
 }

@@ -1,4 +1,5 @@
 import type { TextKey } from '../i18n';
+import { NETWORK_PHRASES } from '../launch/classifyLaunchError';
 
 /** Marker: the launcher itself was refused; the caller builds the mismatch message. */
 export const LAUNCHER_HASH_MARKER = '__launcher_hash__';
@@ -11,23 +12,42 @@ export function isLauncherCheckError(text: string): boolean {
     return LAUNCHER_CHECK.some((s) => text.includes(s));
 }
 
-// Ordered, case-sensitive substring rules; the first hit decides. Transport failures come before
-// the launcher check: a handshake that failed because the server could not be reached is a network
-// problem, not a launcher mismatch.
-const RULES: ReadonlyArray<readonly [readonly string[], LoginErrorResult]> = [
-    [['emailnotverified'], 'loginEmailNotVerified'],
-    [['usernotfound'], 'loginUserNotFound'],
-    [['wrongpassword'], 'loginWrongPassword'],
-    [['banned'], 'loginBanned'],
-    [['Not connected', 'connect timeout', 'connection refused', 'os error'], 'authErrorConnect'],
-    [['Request timeout', 'Timeout'], 'authErrorTimeout'],
-    [LAUNCHER_CHECK, LAUNCHER_HASH_MARKER],
-    [['Unexpected server error', 'contact administrator'], 'authErrorServer'],
+// A failure to reach the server, read case-insensitively: the transport phrases of the launch
+// table (those naming the handshake itself and the request time-out have rules of their own) and
+// the link's TLS failures, since the message speaks of a secure connection.
+const CONNECT_PHRASES = [
+    ...['Not connected', 'connect timeout', 'connection refused', 'os error'].map((p) => p.toLowerCase()),
+    ...NETWORK_PHRASES.filter((p) => !['handshake failed', 'launcher handshake', 'request timeout'].includes(p)),
+    'certificate',
+    'ssl routines',
+    'tls',
+];
+
+interface Rule {
+    needles: readonly string[];
+    result: LoginErrorResult;
+    anyCase?: boolean;
+}
+
+// Ordered substring rules, case-sensitive unless marked; the first hit decides. Transport
+// failures come before the launcher check: a handshake that failed because the server could not
+// be reached is a network problem, not a launcher mismatch.
+const RULES: readonly Rule[] = [
+    { needles: ['emailnotverified'], result: 'loginEmailNotVerified' },
+    { needles: ['usernotfound'], result: 'loginUserNotFound' },
+    { needles: ['wrongpassword'], result: 'loginWrongPassword' },
+    { needles: ['banned'], result: 'loginBanned' },
+    { needles: CONNECT_PHRASES, result: 'authErrorConnect', anyCase: true },
+    { needles: ['Request timeout', 'Timeout'], result: 'authErrorTimeout' },
+    { needles: LAUNCHER_CHECK, result: LAUNCHER_HASH_MARKER },
+    { needles: ['Unexpected server error', 'contact administrator'], result: 'authErrorServer' },
 ];
 
 export function classifyLoginError(text: string): LoginErrorResult {
-    for (const [needles, result] of RULES) {
-        if (needles.some((n) => text.includes(n))) {
+    const lower = text.toLowerCase();
+    for (const { needles, result, anyCase } of RULES) {
+        const haystack = anyCase ? lower : text;
+        if (needles.some((n) => haystack.includes(n))) {
             if (result === LAUNCHER_HASH_MARKER) console.error('[auth] launcher verification failed:', text);
             return result;
         }

@@ -14,16 +14,42 @@ interface Row extends LaunchErrorOutcome {
     phrases: string[];
 }
 
-const FILES: LaunchErrorOutcome = {
-    title: 'launchErrFilesTitle',
-    description: 'launchErrFilesDesc',
-    actions: ['repair', 'retry'],
-};
+/** The launch table's transport phrases (lower case); the sign-in rules read them as well. */
+export const NETWORK_PHRASES = [
+    'not connected to launchserver',
+    'not connected',
+    'connect timeout',
+    'connection refused',
+    'websocket is not connected',
+    'failed to connect',
+    'не удалось подключиться',
+    'handshake failed',
+    'launcher handshake',
+    'request timeout',
+    'os error 10061',
+    'os error 10060',
+    'error trying to connect',
+    'dns error',
+    'name or service not known',
+    'network is unreachable',
+];
 
-// Transport failures sit before the launcher and file rows: an unreachable server must never read as
-// "update the launcher" or "files broken". A file-hash failure is a client-files problem, not a
-// launcher one, so it joins the files row.
+// The rows in their documented order, with one change: the transport row comes before the
+// launcher row, so an unreachable server never reads as "update the launcher"; and a file-hash
+// failure is a client-files problem, so "hash mismatch" belongs to the files row.
 const ROWS: Row[] = [
+    {
+        phrases: NETWORK_PHRASES,
+        title: 'launchErrNetworkTitle',
+        description: 'launchErrNetworkDesc',
+        actions: ['retry'],
+    },
+    {
+        phrases: ['launcher update required', 'needupdate', 'обновить лаунчер'],
+        title: 'launchErrLauncherTitle',
+        description: 'launchErrLauncherDesc',
+        actions: ['retry'],
+    },
     {
         phrases: ['connection throttled', 'please wait before reconnecting'],
         title: 'launchErrThrottleTitle',
@@ -56,36 +82,6 @@ const ROWS: Row[] = [
     },
     {
         phrases: [
-            'not connected to launchserver',
-            'not connected',
-            'connect timeout',
-            'connection refused',
-            'websocket is not connected',
-            'failed to connect',
-            'не удалось подключиться',
-            'handshake failed',
-            'launcher handshake',
-            'request timeout',
-            'os error 10061',
-            'os error 10060',
-            'error trying to connect',
-            'dns error',
-            'name or service not known',
-            'network is unreachable',
-        ],
-        title: 'launchErrNetworkTitle',
-        description: 'launchErrNetworkDesc',
-        actions: ['retry'],
-    },
-    {
-        phrases: ['launcher update required', 'needupdate', 'обновить лаунчер'],
-        title: 'launchErrLauncherTitle',
-        description: 'launchErrLauncherDesc',
-        actions: ['retry'],
-    },
-    {
-        phrases: [
-            'hash mismatch',
             'minecraft.jar',
             'bootstraplauncher',
             'библиотеки клиента',
@@ -93,8 +89,11 @@ const ROWS: Row[] = [
             'classPath',
             'assets',
             'ресурсы игры',
+            'hash mismatch',
         ],
-        ...FILES,
+        title: 'launchErrFilesTitle',
+        description: 'launchErrFilesDesc',
+        actions: ['repair', 'retry'],
     },
     {
         phrases: ['игра уже запущена', 'already running', 'game is already running'],
