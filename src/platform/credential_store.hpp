@@ -1,5 +1,7 @@
 #pragma once
 // The user's credential store: one secret text per (service, account).
+#include <chrono>
+#include <cstdint>
 #include <map>
 #include <mutex>
 #include <optional>
@@ -11,12 +13,18 @@
 
 namespace quorvane::platform {
 
+// A stored secret and when it was last written, in Unix seconds (when the store tells).
+struct StoredSecret {
+    std::string text;
+    std::optional<std::int64_t> modified;
+};
+
 class CredentialStore {
 public:
     virtual ~CredentialStore() = default;
     // The stored secret, none when there is no entry, or the store's message.
-    virtual Result<std::optional<std::string>, std::string> read(std::string_view service,
-                                                                 std::string_view account) = 0;
+    virtual Result<std::optional<StoredSecret>, std::string> read(std::string_view service,
+                                                                  std::string_view account) = 0;
     // Creates the entry or replaces its secret.
     virtual Result<Ok, std::string> write(std::string_view service, std::string_view account,
                                           std::string_view secret) = 0;
@@ -30,18 +38,26 @@ CredentialStore& system_credential_store();
 // A store held in memory, for unit tests of code above the store.
 class MemoryCredentialStore final : public CredentialStore {
 public:
-    Result<std::optional<std::string>, std::string> read(std::string_view service,
-                                                         std::string_view account) override {
+    Result<std::optional<StoredSecret>, std::string> read(std::string_view service,
+                                                          std::string_view account) override {
         std::lock_guard lock(mutex_);
         auto it = entries_.find({std::string(service), std::string(account)});
-        if (it == entries_.end()) return std::optional<std::string>{};
-        return std::optional<std::string>(it->second);
+        if (it == entries_.end()) return std::optional<StoredSecret>{};
+        return std::optional<StoredSecret>(it->second);
     }
     Result<Ok, std::string> write(std::string_view service, std::string_view account,
                                   std::string_view secret) override {
+        using namespace std::chrono;
         std::lock_guard lock(mutex_);
-        entries_[{std::string(service), std::string(account)}] = std::string(secret);
+        const auto now = duration_cast<seconds>(system_clock::now().time_since_epoch()).count();
+        entries_[{std::string(service), std::string(account)}] = {std::string(secret), now};
         return Ok{};
+    }
+    // Dates an entry back, as if it had been written `seconds` ago.
+    void age(std::string_view service, std::string_view account, std::int64_t seconds) {
+        std::lock_guard lock(mutex_);
+        auto it = entries_.find({std::string(service), std::string(account)});
+        if (it != entries_.end() && it->second.modified) *it->second.modified -= seconds;
     }
     Result<Ok, std::string> remove(std::string_view service, std::string_view account) override {
         std::lock_guard lock(mutex_);
@@ -51,7 +67,7 @@ public:
 
 private:
     std::mutex mutex_;
-    std::map<std::pair<std::string, std::string>, std::string> entries_;
+    std::map<std::pair<std::string, std::string>, StoredSecret> entries_;
 };
 
 }  // namespace quorvane::platform

@@ -2,6 +2,8 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
+
 #include "common/read_file.hpp"
 #include "common/utf8.hpp"
 
@@ -13,14 +15,23 @@ LsResult<std::optional<UserSession>> load_session(platform::CredentialStore& sto
     auto secret = store.read(session_service, session_account);
     if (!secret) return fail(LaunchServerError::io(secret.error()));
     if (!*secret) return std::optional<UserSession>{};
-    auto session = parse_user_session(**secret);
+    auto session = parse_user_session((*secret)->text);
     if (!session) return std::optional<UserSession>{};  // a damaged entry counts as none
+    // The stored `expire` is what was left when the entry was written: the time left counts
+    // from then, not from this load.
+    if (session->oauth && (*secret)->modified) {
+        start_validity(*session->oauth, std::min(*(*secret)->modified, unix_now()));
+    }
     return std::optional<UserSession>(std::move(*session));
 }
 
 LsResult<void> save_session(platform::CredentialStore& store, const UserSession& session) {
-    auto written =
-        store.write(session_service, session_account, write_user_session(session));
+    // `expire` is stored as the time left now, so that the entry's own date is its receipt.
+    UserSession stored = clone_session(session);
+    if (stored.oauth && stored.oauth->valid_until) {
+        stored.oauth->expire = remaining_validity(*stored.oauth);
+    }
+    auto written = store.write(session_service, session_account, write_user_session(stored));
     if (!written) return fail(LaunchServerError::io(written.error()));
     return Ok{};
 }

@@ -9,8 +9,8 @@
 namespace quorvane::session_store {
 namespace {
 
-using quorvane::OAuthToken;
 using platform::MemoryCredentialStore;
+using quorvane::OAuthToken;
 
 UserSession full_session() {
     return UserSession{"Steve", "0f1e-ab", "access-1", "std", OAuthToken{"oa", "rt", 3600}};
@@ -27,12 +27,12 @@ void put(MemoryCredentialStore& store, std::string_view text) {
 TEST(SessionStore, StoredTextIsCompactJson) {
     MemoryCredentialStore store;
     ASSERT_TRUE(save_session(store, full_session()));
-    EXPECT_EQ(**store.read("com.quorvane.launcher", "user_session"),
+    EXPECT_EQ((*store.read("com.quorvane.launcher", "user_session"))->text,
               R"({"username":"Steve","uuid":"0f1e-ab","accessToken":"access-1","authId":"std",)"
               R"("oauth":{"accessToken":"oa","refreshToken":"rt","expire":3600}})");
     UserSession bare{"A", "b", "c", "d", std::nullopt};
     ASSERT_TRUE(save_session(store, bare));
-    EXPECT_EQ(**store.read(session_service, session_account),
+    EXPECT_EQ((*store.read(session_service, session_account))->text,
               R"({"username":"A","uuid":"b","accessToken":"c","authId":"d","oauth":null})");
 }
 
@@ -66,8 +66,29 @@ TEST(SessionStore, ReadingRules) {
             EXPECT_EQ((*loaded)->oauth->expire, c.expire);
         }
         // A damaged entry is left where it is.
-        EXPECT_EQ(**store.read(session_service, session_account), c.stored);
+        EXPECT_EQ((*store.read(session_service, session_account))->text, c.stored);
     }
+}
+
+TEST(SessionStore, TimeLeftCountsFromTheEntrysDate) {
+    MemoryCredentialStore store;
+    UserSession session = full_session();
+    quorvane::start_validity(*session.oauth);
+    ASSERT_TRUE(save_session(store, session));
+    // Written an hour ago with an hour to go... minus the 1000 s since.
+    store.age(session_service, session_account, 1000);
+    auto loaded = load_session(store);
+    ASSERT_TRUE(loaded && *loaded);
+    const auto left = quorvane::remaining_validity(*(*loaded)->oauth);
+    EXPECT_LE(left, 2600);
+    EXPECT_GE(left, 2595);
+    // Saved again, the entry holds the time left now; the stored form is unchanged otherwise.
+    ASSERT_TRUE(save_session(store, **loaded));
+    const auto text = (*store.read(session_service, session_account))->text;
+    auto again = quorvane::parse_user_session(text);
+    ASSERT_TRUE(again) << text;
+    EXPECT_LE(again->oauth->expire, 2600);
+    EXPECT_GE(again->oauth->expire, 2595);
 }
 
 TEST(SessionStore, ImportOfOlderFile) {
@@ -123,6 +144,10 @@ TEST(SecretService, RoundTripUpdateDeleteAndImport) {
     ASSERT_TRUE(loaded) << loaded.error().text();
     ASSERT_TRUE(*loaded);
     EXPECT_TRUE(same(**loaded, full_session()));
+    // The item's own date is where the pair's time left counts from.
+    const auto modified = (*store.read(session_service, session_account))->modified;
+    ASSERT_TRUE(modified);
+    EXPECT_NEAR(static_cast<double>(*modified), static_cast<double>(quorvane::unix_now()), 5.0);
 
     UserSession no_refresh{"Алекс", "i-2", "a\"2", "std", OAuthToken{"oa2", std::nullopt, -1}};
     ASSERT_TRUE(save_session(no_refresh));
@@ -131,7 +156,7 @@ TEST(SecretService, RoundTripUpdateDeleteAndImport) {
     UserSession no_token{"u", "i", "a", "m", std::nullopt};
     ASSERT_TRUE(save_session(no_token));
     EXPECT_TRUE(same(**load_session(), no_token));
-    EXPECT_EQ(**store.read(session_service, session_account),
+    EXPECT_EQ((*store.read(session_service, session_account))->text,
               R"({"username":"u","uuid":"i","accessToken":"a","authId":"m","oauth":null})");
 
     // A damaged item counts as no session and stays.
@@ -139,7 +164,7 @@ TEST(SecretService, RoundTripUpdateDeleteAndImport) {
     auto damaged = load_session();
     ASSERT_TRUE(damaged);
     EXPECT_FALSE(*damaged);
-    EXPECT_EQ(**store.read(session_service, session_account), "{broken");
+    EXPECT_EQ((*store.read(session_service, session_account))->text, "{broken");
 
     ASSERT_TRUE(delete_session());
     ASSERT_TRUE(delete_session());

@@ -12,8 +12,8 @@ using nlohmann::json;
 class WatchedStore final : public platform::CredentialStore {
 public:
     explicit WatchedStore(platform::CredentialStore& inner) : inner_(inner) {}
-    Result<std::optional<std::string>, std::string> read(std::string_view s,
-                                                         std::string_view a) override {
+    Result<std::optional<platform::StoredSecret>, std::string> read(std::string_view s,
+                                                                    std::string_view a) override {
         return inner_.read(s, a);
     }
     Result<Ok, std::string> write(std::string_view s, std::string_view a,

@@ -9,8 +9,8 @@ namespace quorvane::test {
 namespace {
 
 using gravit::gravit_restore_session;
-using quorvane::LaunchServerError;
 using nlohmann::json;
+using quorvane::LaunchServerError;
 
 class Restore : public SessionTest {
 protected:
@@ -64,8 +64,8 @@ TEST_F(Restore, SessionsTheServerRefusesForGoodAreDropped) {
         SCOPED_TRACE(c.name);
         auto lock = make_lock();
         // A different session in memory is replaced by the outcome of the saved one.
-        ASSERT_TRUE(run(rt, gravit::gravit_import_legacy_session(
-                                lock, store, session_with("other", 3600))));
+        ASSERT_TRUE(run(
+            rt, gravit::gravit_import_legacy_session(lock, store, session_with("other", 3600))));
         ASSERT_TRUE(run(rt, gravit::gravit_login(lock, "demo", "demo", "std")));
         if (c.rule.empty()) {
             peer.control({{"revoke", "all"}});
@@ -98,6 +98,23 @@ TEST_F(Restore, PassingFaultsKeepTheSavedSession) {
     EXPECT_EQ(held(offline)->accessToken, signed_in.accessToken);
 }
 
+TEST_F(Restore, TheDemoServerKeepsItsSessionsAcrossItsOwnRestart) {
+    TempDir dir;
+    const std::string state = "--state=" + (dir.path() / "sessions.json").string();
+    std::string token;
+    {
+        LaunchServerPeer first({state});
+        token = sign_in_demo(make_lock({first.url()})).accessToken;
+    }
+    LaunchServerPeer second({state});
+    auto session = restore(make_lock({second.url()}));
+    ASSERT_TRUE(session);
+    EXPECT_EQ(session->accessToken, token);
+    // Without the file a restarted stand-in no longer knows the token, and the session goes.
+    LaunchServerPeer forgetful;
+    EXPECT_FALSE(restore(make_lock({forgetful.url()})));
+}
+
 TEST_F(Restore, OlderSessionFileIsTakenOver) {
     const auto signed_in = sign_in_demo(make_lock());
     ASSERT_TRUE(session_store::delete_session(store));
@@ -113,6 +130,7 @@ TEST_F(Restore, OlderSessionFileIsTakenOver) {
 TEST_F(Restore, ADueRenewalIsAnnounced) {
     auto signed_in = sign_in_demo(make_lock());
     signed_in.oauth->expire = 100;
+    quorvane::start_validity(*signed_in.oauth);
     save(signed_in);
     auto session = restore(make_lock());
     ASSERT_TRUE(session);
@@ -121,6 +139,36 @@ TEST_F(Restore, ADueRenewalIsAnnounced) {
     EXPECT_EQ(events[0].oauth->expire, 3600);
     EXPECT_FALSE(events[0].oauth->refreshToken);
     EXPECT_EQ(stored()->oauth->expire, 3600);
+}
+
+TEST_F(Restore, ThePairKeepsCountingDownAcrossARestart) {
+    sign_in_demo(make_lock());
+    // The launcher was closed for 50 minutes: the hour-long pair has 10 minutes left, so the
+    // restore renews it.
+    store.age(session_store::session_service, session_store::session_account, 3000);
+    auto session = restore(make_lock());
+    ASSERT_TRUE(session);
+    EXPECT_EQ(events.size(), 1u);
+}
+
+runtime::Task<std::optional<quorvane::OAuthToken>> held_pair(
+    std::shared_ptr<gravit::GravitLock> lock) {
+    auto client = co_await lock->lock();
+    if (!client->session) co_return std::nullopt;
+    co_return client->session->oauth;
+}
+
+TEST_F(Restore, AnImportedPairCountsDownFromTheImport) {
+    auto lock = make_lock();
+    quorvane::UserSession page_record = session_with("page", 3600);
+    page_record.oauth->valid_until.reset();  // as the page hands it over: JSON only
+    ASSERT_TRUE(run(rt, gravit::gravit_import_legacy_session(lock, store, page_record)));
+    const auto pair = run(rt, held_pair(lock));
+    ASSERT_TRUE(pair);
+    const auto now = quorvane::unix_now();
+    EXPECT_GE(quorvane::remaining_validity(*pair, now), 3590);
+    // Counted from the import, not frozen at 3600: an hour on it has run out.
+    EXPECT_LE(quorvane::remaining_validity(*pair, now + 3600), 0);
 }
 
 TEST(AuthRejection, Phrases) {

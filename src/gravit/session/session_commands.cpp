@@ -21,8 +21,8 @@ std::optional<AuthMethod> auth_method_entry(const nlohmann::json& element) {
     if (name == element.end() || !name->is_string()) return std::nullopt;
     AuthMethod method{name->get<std::string>(), {}};
     auto display = element.find("displayName");
-    method.name = display != element.end() && display->is_string() ? display->get<std::string>()
-                                                                    : method.id;
+    method.name =
+        display != element.end() && display->is_string() ? display->get<std::string>() : method.id;
     return method;
 }
 
@@ -132,6 +132,8 @@ Task<Result<UserSession, std::string>> gravit_login(std::shared_ptr<GravitLock> 
 Task<Result<Ok, std::string>> gravit_import_legacy_session(std::shared_ptr<GravitLock> gravit,
                                                            platform::CredentialStore& store,
                                                            UserSession session) {
+    // The pair counts down from its import, as from a sign-in.
+    if (session.oauth) start_validity(*session.oauth);
     auto saved = session_store::save_session(store, session);
     if (!saved) co_return fail(saved.error().text());
     auto client = co_await gravit->lock();

@@ -39,17 +39,41 @@ std::string take_message(GError* error) {
 
 class SecretServiceStore final : public CredentialStore {
 public:
-    Result<std::optional<std::string>, std::string> read(std::string_view service,
-                                                         std::string_view account) override {
+    // The item itself (not only its secret) is looked up, for the time it was last written.
+    Result<std::optional<StoredSecret>, std::string> read(std::string_view service,
+                                                          std::string_view account) override {
         const std::string s(service), a(account);
+        GHashTable* attributes = secret_attributes_build(launcher_schema(), "service", s.c_str(),
+                                                         "account", a.c_str(), nullptr);
         GError* error = nullptr;
-        gchar* secret = secret_password_lookup_sync(launcher_schema(), nullptr, &error, "service",
-                                                    s.c_str(), "account", a.c_str(), nullptr);
+        GList* items = secret_service_search_sync(
+            nullptr, launcher_schema(), attributes,
+            static_cast<SecretSearchFlags>(SECRET_SEARCH_LOAD_SECRETS | SECRET_SEARCH_UNLOCK),
+            nullptr, &error);
+        g_hash_table_unref(attributes);
         if (error) return fail(take_message(error));
-        if (!secret) return std::optional<std::string>{};
-        std::string out(secret);
-        secret_password_free(secret);
-        return std::optional<std::string>(std::move(out));
+        // Should there be more than one, the one written last counts.
+        SecretItem* newest = nullptr;
+        for (GList* l = items; l != nullptr; l = l->next) {
+            auto* item = SECRET_ITEM(l->data);
+            if (!newest || secret_item_get_modified(item) > secret_item_get_modified(newest)) {
+                newest = item;
+            }
+        }
+        std::optional<StoredSecret> out;
+        if (newest) {
+            if (SecretValue* value = secret_item_get_secret(newest)) {
+                const gchar* text = secret_value_get_text(value);
+                if (text) {
+                    out = StoredSecret{text,
+                                       static_cast<std::int64_t>(secret_item_get_modified(newest))};
+                }
+                secret_value_unref(value);
+            }
+        }
+        g_list_free_full(items, g_object_unref);
+        if (newest && !out) return fail(std::string("the stored secret is not text"));
+        return out;
     }
 
     Result<Ok, std::string> write(std::string_view service, std::string_view account,
