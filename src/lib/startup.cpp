@@ -1,7 +1,7 @@
 #include "lib/startup.hpp"
 
-#include "common/text.hpp"
 #include "auth_http/refresh_token.hpp"
+#include "common/text.hpp"
 #include "config/data_dir.hpp"
 #include "config/launcher_config.hpp"
 #include "game_process/game_pid.hpp"
@@ -32,8 +32,10 @@ void remove_jre_staging(const fs::path& data_dir) {
     for (; it != fs::directory_iterator(); it.increment(ec)) {
         if (ec) return;
         if (!it->path().filename().string().starts_with(jre_staging_prefix)) continue;
+        // Only folders are staging left-overs; a file or a link of that name stays.
+        std::error_code type_ec;
+        if (fs::symlink_status(it->path(), type_ec).type() != fs::file_type::directory) continue;
         std::error_code rm_ec;
-        // remove_all does not follow a link; it removes the link itself.
         fs::remove_all(it->path(), rm_ec);
     }
 }

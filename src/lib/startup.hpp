@@ -18,7 +18,7 @@ inline constexpr std::string_view jre_staging_prefix = ".jre-staging-";
 // "runtime" and "avatars" in it; failures are ignored. Answers the data directory.
 std::filesystem::path prepare_data_dir();
 
-// Removes every entry of `<data_dir>/java` whose name begins with ".jre-staging-"; failures are
+// Removes every folder in `<data_dir>/java` whose name begins with ".jre-staging-"; failures are
 // ignored.
 void remove_jre_staging(const std::filesystem::path& data_dir);
 

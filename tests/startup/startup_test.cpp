@@ -1,11 +1,11 @@
 // Start-up pieces: game.pid, the clean-ups and the presence holder.
 #include <gtest/gtest.h>
 
+#include <sys/wait.h>
+#include <unistd.h>
 #include <chrono>
 #include <cstdlib>
 #include <fstream>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include "discord/presence.hpp"
 #include "game_process/game_pid.hpp"
@@ -21,9 +21,16 @@ namespace fs = std::filesystem;
 
 TEST(GamePid, ParsesUnsignedDecimalsOnly) {
     const std::pair<const char*, std::optional<std::uint32_t>> cases[] = {
-        {"42", 42u}, {"+42", 42u}, {"4294967295", 4294967295u}, {"4294967296", std::nullopt},
-        {"-1", std::nullopt}, {"12x", std::nullopt}, {"", std::nullopt}, {"+", std::nullopt},
-        {" 42", std::nullopt}, {"0x10", std::nullopt},
+        {"42", 42u},
+        {"+42", 42u},
+        {"4294967295", 4294967295u},
+        {"4294967296", std::nullopt},
+        {"-1", std::nullopt},
+        {"12x", std::nullopt},
+        {"", std::nullopt},
+        {"+", std::nullopt},
+        {" 42", std::nullopt},
+        {"0x10", std::nullopt},
     };
     for (const auto& [text, pid] : cases) EXPECT_EQ(game_process::parse_pid(text), pid) << text;
 }
@@ -90,15 +97,21 @@ TEST(GamePid, FindsALiveJavaGameWithBlanksAround) {
 
 TEST(Startup, RemovesJavaStagingFoldersOnly) {
     test::TempDir dir;
-    for (const char* name : {".jre-staging-", ".jre-staging-17-abc", "jre-staging-1", ".jre-staging",
-                             "17", ".jre-staging-x/inner"}) {
+    for (const char* name : {".jre-staging-", ".jre-staging-17-abc", "jre-staging-1",
+                             ".jre-staging", "17", ".jre-staging-x/inner"}) {
         fs::create_directories(dir.path() / "java" / name);
     }
+    // Only folders go: a file or a link of that name stays, and the link's target too.
     test::write_file(dir.path() / "java" / ".jre-staging-file", "x");
+    fs::create_directories(dir.path() / "kept");
+    fs::create_directory_symlink(dir.path() / "kept", dir.path() / "java" / ".jre-staging-link");
     lib::remove_jre_staging(dir.path());
     std::set<std::string> left;
-    for (const auto& e : fs::directory_iterator(dir.path() / "java")) left.insert(e.path().filename().string());
-    EXPECT_EQ(left, (std::set<std::string>{"jre-staging-1", ".jre-staging", "17"}));
+    for (const auto& e : fs::directory_iterator(dir.path() / "java"))
+        left.insert(e.path().filename().string());
+    EXPECT_EQ(left, (std::set<std::string>{"jre-staging-1", ".jre-staging", "17",
+                                           ".jre-staging-file", ".jre-staging-link"}));
+    EXPECT_TRUE(fs::exists(dir.path() / "kept"));
     lib::remove_jre_staging(dir.path() / "nowhere");  // nothing to list: no failure
 }
 
@@ -120,11 +133,11 @@ TEST(Cleanup, StaleExtractFoldersAndOldInstaller) {
     EXPECT_TRUE(fs::exists(installer));
     std::set<std::string> left;
     for (const auto& e : fs::directory_iterator(temp)) left.insert(e.path().filename().string());
-    EXPECT_EQ(left, (std::set<std::string>{"Quorvane-Extract-7", "other", "quorvane-extract-running",
-                                           "quorvane-extract-file",
+    EXPECT_EQ(left, (std::set<std::string>{"Quorvane-Extract-7", "other",
+                                           "quorvane-extract-running", "quorvane-extract-file",
                                            std::string(platform::installer_download_name())}));
-    update_runner::cleanup_stale_temp(temp, std::nullopt,
-                                      written + update_runner::stale_installer_age + std::chrono::seconds(1));
+    update_runner::cleanup_stale_temp(
+        temp, std::nullopt, written + update_runner::stale_installer_age + std::chrono::seconds(1));
     EXPECT_FALSE(fs::exists(installer));
     EXPECT_FALSE(fs::exists(temp / "quorvane-extract-running"));
 }
