@@ -75,9 +75,11 @@ demo_fifo="$demo_root/peers.fifo"
 rm -f "$demo_fifo"
 mkfifo "$demo_fifo"
 # Their standard output records whole request frames (passwords included): it is not kept.
-# The LaunchServer signs in the site's players, so accounts registered in the launcher work too.
+# The LaunchServer signs in the site's players, so accounts registered in the launcher work too,
+# and keeps the sessions it issued in the demo folder, so the next run restores the signed-in user.
 node peers/launchserver/server.mjs --port=$demo_ls_port --demo --clients="$demo_served" \
-  --site-api="https://127.0.0.1:$demo_site_port" < "$demo_fifo" \
+  --site-api="https://127.0.0.1:$demo_site_port" \
+  --state="$demo_root/launchserver-sessions.json" < "$demo_fifo" \
   > /dev/null 2> "$demo_root/launchserver.log" &
 # The site's store (accounts, sessions, news) is kept in the demo folder between runs.
 node peers/site-api/server.mjs --port=$demo_site_port --confirm-after-ms=15000 \

@@ -7,6 +7,7 @@
 // the site revokes is no longer restored; the accounts set by control commands still work.
 import { randomBytes, randomUUID } from 'node:crypto';
 import { siteClient } from './site_link.mjs';
+import { readFileSync, renameSync, writeFileSync } from 'node:fs';
 
 export const DEMO_PROFILES = [
   {
@@ -28,16 +29,35 @@ export const DEMO_PROFILES = [
 
 const hex = (n) => randomBytes(n).toString('hex');
 
-export function createAccounts({ siteApi } = {}) {
+// `stateFile` (optional) keeps the issued tokens across restarts of the stand-in, as a real
+// server keeps its sessions: read at the start, written (mode 0600, by rename) on every change.
+function loadTokens(stateFile) {
+  if (!stateFile) return new Map();
+  try {
+    const saved = JSON.parse(readFileSync(stateFile, 'utf8'));
+    return new Map(Object.entries(saved.tokens ?? {}).filter(([, login]) => typeof login === 'string'));
+  } catch {
+    return new Map();
+  }
+}
+
+export function createAccounts({ siteApi, stateFile } = {}) {
   const site = siteApi ? siteClient(siteApi) : null;
   const state = {
     methods: [{ name: 'std', displayName: 'Password' }],
     // With a site API the demo account is the site's.
     accounts: new Map(site ? [] : [['demo', { password: 'demo', username: 'demo', uuid: '0d6e0f4c-5a3b-4e2f-9c1d-7b8a6f5e4d3c' }]]),
-    tokens: new Map(), // access token -> login
+    tokens: loadTokens(stateFile), // access token -> login
     byConn: new Map(), // connection -> access token signed in on it
     expire: 3600,
     profiles: [],
+  };
+
+  const saveTokens = () => {
+    if (!stateFile) return;
+    const next = `${stateFile}.tmp`;
+    writeFileSync(next, JSON.stringify({ tokens: Object.fromEntries(state.tokens) }), { mode: 0o600 });
+    renameSync(next, stateFile);
   };
 
   const identity = (login) => {
@@ -60,6 +80,7 @@ export function createAccounts({ siteApi } = {}) {
       if (cmd.revoke !== undefined) {
         if (cmd.revoke === 'all') state.tokens.clear();
         else state.tokens.delete(cmd.revoke);
+        saveTokens();
         taken = true;
       }
       if (cmd.token_expire !== undefined) { state.expire = cmd.token_expire; taken = true; }
@@ -90,6 +111,7 @@ export function createAccounts({ siteApi } = {}) {
           }
           const accessToken = hex(16);
           state.tokens.set(accessToken, req.login);
+          saveTokens();
           state.byConn.set(conn, accessToken);
           return { type, playerProfile: identity(req.login), accessToken, oauth: pair(accessToken) };
         }
@@ -104,7 +126,10 @@ export function createAccounts({ siteApi } = {}) {
         }
         case 'exit': {
           const token = state.byConn.get(conn);
-          if (token !== undefined) state.tokens.delete(token);
+          if (token !== undefined) {
+            state.tokens.delete(token);
+            saveTokens();
+          }
           state.byConn.delete(conn);
           return { type };
         }

@@ -45,8 +45,9 @@
 //
 // Arguments: --port=N listens on a fixed port (the demo); --demo publishes the demo profiles;
 // --clients=DIR serves each sub-folder of DIR as the directory of its name (as "client_dir"
-// with the defaults), which is how the demo gets its client and asset folders.
-// --site-api=<https base> takes the players from the site API stand-in (accounts.mjs).
+// with the defaults), which is how the demo gets its client and asset folders;
+// --site-api=<https base> takes the players from the site API stand-in (accounts.mjs);
+// --state=FILE keeps the issued tokens in FILE across restarts.
 //
 // Records (stdout, one JSON line each) for the test to read:
 //   {"event":"connection","conn":N,"path":p}   {"event":"closed","conn":N}
@@ -65,9 +66,9 @@ import { announce, exitWhenParentGoes } from '../common/ready.mjs';
 import { createAccounts, DEMO_PROFILES } from './accounts.mjs';
 import { hashedTree } from './hashed_tree.mjs';
 
-const argValue = (name) => process.argv.find((a) => a.startsWith(`--${name}=`))?.split('=')[1];
+const argValue = (name) => process.argv.find((a) => a.startsWith(`--${name}=`))?.slice(name.length + 3);
 const fixedPort = Number(argValue('port') ?? 0);
-const accounts = createAccounts({ siteApi: argValue('site-api') });
+const accounts = createAccounts({ siteApi: argValue('site-api'), stateFile: argValue('state') });
 if (process.argv.includes('--demo')) accounts.control({ profiles: DEMO_PROFILES });
 
 const emit = (record) => process.stdout.write(JSON.stringify(record) + '\n');

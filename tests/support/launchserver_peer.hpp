@@ -16,7 +16,7 @@ namespace quorvane::test {
 class LaunchServerPeer : public ControlledPeer {
 public:
     // Starts the peer and trusts the test CA through QUORVANE_EXTRA_CA_FILE; `args` go to the
-    // peer's command line (for example "--site-api=<base>").
+    // peer's command line (for example "--site-api=<base>" or "--state=FILE").
     explicit LaunchServerPeer(const std::vector<std::string>& args = {});
 
     // "wss://<host>:<port><path>" of the WebSocket API.
