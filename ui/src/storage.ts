@@ -55,5 +55,8 @@ export function readPendingVerify(): PendingVerify | null {
     const v = readJson(STORAGE_KEYS.pendingVerify);
     if (!v || typeof v !== 'object') return null;
     const o = v as Record<string, unknown>;
-    return { nickname: String(o.nickname ?? ''), email: String(o.email ?? '') };
+    // A record without both values cannot be verified: it counts as none.
+    if (typeof o.nickname !== 'string' || typeof o.email !== 'string') return null;
+    if (o.nickname.trim() === '' || o.email.trim() === '') return null;
+    return { nickname: o.nickname, email: o.email };
 }

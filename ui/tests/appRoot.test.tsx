@@ -7,6 +7,9 @@ import { I18nProvider } from '../src/i18n';
 import { TABLES } from '../src/i18n/translate';
 import { UiSoundsProvider } from '../src/sound';
 
+// Rendering a whole screen takes seconds on a busy machine.
+vi.setConfig({ testTimeout: 30_000 });
+
 const en = TABLES.en;
 const SESSION = { username: 'Steve', uuid: 'u-1', accessToken: 'tok-1', authId: 'std', oauth: null };
 

@@ -152,6 +152,14 @@ describe('boot sequence', () => {
         expect(trace.pending).toEqual([{ nickname: 'Alex', email: 'alex@example.com' }]);
     });
 
+    it('ignores a pending verification without its values', async () => {
+        for (const stored of ['{}', '{"nickname":"Alex"}', '{"nickname":"Alex","email":"  "}', '{"nickname":1,"email":"a@b.c"}', '[]']) {
+            localStorage.setItem('quorvane_pending_verify', stored);
+            await runBootSequence(hooks(trace));
+        }
+        expect(trace.pending).toEqual([]);
+    });
+
     it('stops when the root is gone', async () => {
         const update = deferred<unknown>();
         mock.set({ ensure_launcher_updated: () => update.promise });

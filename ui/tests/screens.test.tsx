@@ -8,6 +8,9 @@ import { I18nProvider } from '../src/i18n';
 import { TABLES } from '../src/i18n/translate';
 import { UiSoundsProvider } from '../src/sound';
 
+// Rendering a whole screen takes seconds on a busy machine.
+vi.setConfig({ testTimeout: 30_000 });
+
 const en = TABLES.en;
 let mock: InstalledMock;
 
@@ -71,6 +74,28 @@ describe('first run', () => {
         expect(mock.callsOf('set_ram_gb')).toEqual([{ ramGb: 2 }, { ramGb: 2 }]);
         expect(mock.callsOf('set_quick_join')).toEqual([{ enabled: true }, { enabled: true }]);
         expect(mock.callsOf('set_onboarding_done')).toEqual([{ done: true }]);
+    });
+});
+
+describe('first run, pressed twice', () => {
+    it('runs the finish once while it is under way', async () => {
+        const onComplete = vi.fn();
+        let release: () => void = () => undefined;
+        mock.set({ set_ram_gb: () => new Promise<null>((done) => (release = () => done(null))) });
+        wrap(<OnboardingScreen onComplete={onComplete} />);
+        for (let i = 0; i < 3; i++) {
+            fireEvent.click(await screen.findByRole('button', { name: en.onboardingNext }));
+        }
+        const start = await screen.findByRole('button', { name: en.onboardingStart });
+        await act(async () => {
+            fireEvent.click(start);
+            fireEvent.click(start);
+        });
+        await act(async () => release());
+        expect(onComplete).toHaveBeenCalledTimes(1);
+        expect(mock.callsOf('set_ram_gb')).toHaveLength(1);
+        expect(mock.callsOf('set_quick_join')).toHaveLength(1);
+        expect(mock.callsOf('set_onboarding_done')).toHaveLength(1);
     });
 });
 

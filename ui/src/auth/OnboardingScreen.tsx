@@ -1,4 +1,4 @@
-import { useEffect, useState } from 'react';
+import { useEffect, useRef, useState } from 'react';
 import { ChevronRight, MemoryStick, Server, Sparkles, Volume2 } from 'lucide-react';
 import {
     getGameServerInfo,
@@ -62,7 +62,13 @@ export function OnboardingScreen({ onComplete }: { onComplete: () => void }) {
         };
     }, []);
 
+    // One finish at a time: a second press while the three calls run does nothing.
+    const finishing = useRef(false);
+    const [busy, setBusy] = useState(false);
     const finish = async () => {
+        if (finishing.current) return;
+        finishing.current = true;
+        setBusy(true);
         try {
             await setRamGb(ram);
             await saveQuickJoin(quickJoin);
@@ -70,6 +76,8 @@ export function OnboardingScreen({ onComplete }: { onComplete: () => void }) {
         } catch (e) {
             // The screen stays on its last step; pressing the button again repeats all three calls.
             console.error('[onboarding] finish failed:', e);
+            finishing.current = false;
+            setBusy(false);
             return;
         }
         play('success');
@@ -184,7 +192,7 @@ export function OnboardingScreen({ onComplete }: { onComplete: () => void }) {
                     ) : (
                         <span />
                     )}
-                    <SoundButton variant="brand" onClick={next}>
+                    <SoundButton variant="brand" onClick={next} disabled={busy}>
                         {step === LAST_STEP ? (
                             t('onboardingStart')
                         ) : (
