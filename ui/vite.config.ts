@@ -1,5 +1,6 @@
 import { defineConfig } from 'vitest/config';
 import react from '@vitejs/plugin-react';
+import { installerFile } from './scripts/installer-file.mjs';
 
 // Build settings shared with the native side; the defaults match the repository's CMake cache values.
 const siteHost = process.env.QUORVANE_SITE_HOST ?? 'quorvane.localhost';
@@ -14,6 +15,7 @@ export default defineConfig(({ mode }) => ({
     define: {
         __SITE_HOST__: JSON.stringify(siteHost),
         __GAME_SERVER_HOST__: JSON.stringify(gameServerHost),
+        __INSTALLER_FILE__: JSON.stringify(installerFile()),
         __BROWSER_TEST__: JSON.stringify(mode === 'e2e' || mode === 'test'),
     },
     build: {

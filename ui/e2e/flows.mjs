@@ -102,8 +102,23 @@ export const flows = [
                 await page.getByRole('button', { name: t('login'), exact: true }).click();
                 await page.getByRole('alert').filter({ hasText: expected }).waitFor({ timeout: 5000 });
             };
+            const alertText = () => page.getByRole('alert').innerText();
             await attempt('offline', t('authErrorConnect'));
             await attempt('stale', t('launcherHashMismatch', { version: '0.1.113', bytes: '123', expected: t('launcherHashMismatchExpected', { expected: '456' }) }));
+            await attempt('wrong', t('loginWrongPassword'));
+            // Empty fields: the page's own message in its language takes the earlier error's place,
+            // and nothing is sent.
+            const before = (await calls(page, 'gravit_login')).length;
+            await page.fill('#password', '');
+            await page.getByRole('button', { name: t('login'), exact: true }).click();
+            await page.getByRole('alert').filter({ hasText: t('validationPasswordRequired') }).waitFor({ timeout: 5000 });
+            if ((await alertText()).includes(t('loginWrongPassword'))) throw new Error('the earlier error stayed');
+            await page.fill('#nickname', '  ');
+            await page.getByRole('button', { name: t('login'), exact: true }).click();
+            await page.getByRole('alert').filter({ hasText: t('validationNicknameRequired') }).waitFor({ timeout: 5000 });
+            if ((await calls(page, 'gravit_login')).length !== before) throw new Error('an empty sign-in was sent');
+            const validity = await page.evaluate(() => document.querySelector('#nickname').validationMessage);
+            if (validity) throw new Error(`the browser's own validation message is set: ${validity}`);
             await attempt('wrong', t('loginWrongPassword'));
             const sent = await calls(page, 'gravit_login');
             if (sent.at(-1).login !== 'Steve' || sent.at(-1).authId !== 'std') throw new Error(`login args ${JSON.stringify(sent.at(-1))}`);
@@ -157,15 +172,42 @@ export const flows = [
             await waitForLogin(page, t);
             await page.getByRole('button', { name: t('register'), exact: true }).click();
             await expectText(page, t('registerSubtitle'));
+            // The whole card fits the window, with and without its hints: nothing to scroll to,
+            // the sign-in link and the language chips in view.
+            const fits = async (when) => {
+                const fit = await page.evaluate(() => {
+                    const card = document.querySelector('.auth-panel');
+                    const box = card.getBoundingClientRect();
+                    const inside = (el) => {
+                        const r = el.getBoundingClientRect();
+                        return r.top >= Math.max(0, box.top) && r.bottom <= Math.min(window.innerHeight, box.bottom);
+                    };
+                    return {
+                        scroll: card.scrollHeight - card.clientHeight,
+                        pageScroll: document.scrollingElement.scrollHeight - window.innerHeight,
+                        footer: inside(card.querySelector('.auth-footer')),
+                        languages: [...card.querySelectorAll('.lang-picker button')].every(inside),
+                    };
+                });
+                if (fit.scroll > 1 || fit.pageScroll > 1 || !fit.footer || !fit.languages) {
+                    throw new Error(`the registration card does not fit the window ${when}: ${JSON.stringify(fit)}`);
+                }
+            };
+            await fits('when opened');
             await page.fill('#nickname', 'Steve');
             await page.fill('#email', 'Steve@Example.com');
             await page.fill('#password', 'diamond42');
             await page.fill('#passwordConfirm', 'diamond42');
             await expectText(page, t('nickTaken'));
             await expectText(page, t('emailFree'));
+            await page.fill('#passwordConfirm', 'diamond4');
+            await expectText(page, t('validationPasswordMismatch'));
+            await fits('with every hint shown');
+            await page.fill('#passwordConfirm', 'diamond42');
             await page.getByRole('button', { name: t('createAccount') }).click();
             await page.getByRole('alert').filter({ hasText: t('registrationNicknameTaken') }).waitFor();
             if ((await calls(page, 'account_register')).length !== 0) throw new Error('registration was sent for a taken nickname');
+            await fits('with its error shown');
             await shot('taken');
         },
     },

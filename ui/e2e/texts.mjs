@@ -1,9 +1,10 @@
 // Reads the page's text tables from source so the flows can assert exact texts in every language.
 import { readFileSync } from 'node:fs';
+import { installerFile } from '../scripts/installer-file.mjs';
 
 const SITE_HOST = process.env.QUORVANE_SITE_HOST ?? 'quorvane.localhost';
 const ADDRESSES = {
-    INSTALLER_ADDRESS: `${SITE_HOST}/download/Project-Quorvane-Setup.exe`,
+    INSTALLER_ADDRESS: `${SITE_HOST}/download/${installerFile()}`,
     DOWNLOAD_PAGE_ADDRESS: `${SITE_HOST}/download`,
 };
 

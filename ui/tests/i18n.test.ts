@@ -1,13 +1,14 @@
 import { describe, expect, it } from 'vitest';
 import { LOCALES, TABLES, translate } from '../src/i18n/translate';
-import { INSTALLER_ADDRESS, DOWNLOAD_PAGE_ADDRESS } from '../src/i18n/addresses';
+import { INSTALLER_ADDRESS, DOWNLOAD_PAGE_ADDRESS, SITE_HOST } from '../src/i18n/addresses';
+import { installerFile } from '../scripts/installer-file.mjs';
 
 const placeholders = (s: string) => [...s.matchAll(/\{(\w+)\}/g)].map((m) => m[1]).sort();
 const ruKeys = Object.keys(TABLES.ru);
 
 describe('text tables', () => {
-    it('hold the same 268 keys in every language, each with a non-empty text', () => {
-        expect(ruKeys).toHaveLength(268);
+    it('hold the same 269 keys in every language, each with a non-empty text', () => {
+        expect(ruKeys).toHaveLength(269);
         for (const l of LOCALES) {
             expect(Object.keys(TABLES[l])).toEqual(ruKeys);
             for (const k of ruKeys) expect(TABLES[l][k as keyof typeof TABLES.ru].trim(), `${l}.${k}`).not.toBe('');
@@ -39,6 +40,14 @@ describe('text tables', () => {
             expect(TABLES[l].launcherHashMismatchShort).toContain(INSTALLER_ADDRESS);
             expect(TABLES[l].launchErrLauncherDesc.endsWith(`${DOWNLOAD_PAGE_ADDRESS}.`)).toBe(true);
         }
+    });
+
+    it('name the installer of the platform the page is built for', () => {
+        expect(installerFile('linux', 'x64')).toBe('Project-Quorvane-Setup-linux-x64.sh');
+        expect(installerFile('linux', 'arm64')).toBe('Project-Quorvane-Setup-linux-arm64.sh');
+        expect(installerFile('win32', 'x64')).toBe('Project-Quorvane-Setup.exe');
+        expect(INSTALLER_ADDRESS).toBe(`${SITE_HOST}/download/${installerFile()}`);
+        if (process.platform === 'linux') expect(INSTALLER_ADDRESS).not.toContain('.exe');
     });
 });
 

@@ -16,6 +16,11 @@ export function ForgotPasswordScreen({ onBack }: { onBack: () => void }) {
     const submit = async (e: FormEvent) => {
         e.preventDefault();
         if (busy) return;
+        // The page asks for an empty field itself; the site judges the rest.
+        if (email.trim() === '') {
+            setError('validationEmailRequired');
+            return;
+        }
         setBusy(true);
         setError(null);
         try {
@@ -39,7 +44,7 @@ export function ForgotPasswordScreen({ onBack }: { onBack: () => void }) {
             }
         >
             {!sent && (
-                <form className="auth-form" onSubmit={submit}>
+                <form className="auth-form" onSubmit={submit} noValidate>
                     <IconTextField
                         id="email"
                         type="email"

@@ -87,6 +87,7 @@ export function RegisterScreen({ onRegistered, onBack }: RegisterScreenProps) {
             title={t('registerTitle')}
             subtitle={t('registerSubtitle')}
             className="auth-panel-scroll"
+            showLogo={false}
             footer={
                 <span>
                     {t('hasAccount')}{' '}
@@ -96,7 +97,7 @@ export function RegisterScreen({ onRegistered, onBack }: RegisterScreenProps) {
                 </span>
             }
         >
-            <form className="auth-form" onSubmit={submit}>
+            <form className="auth-form" onSubmit={submit} noValidate>
                 <NicknameField
                     value={nickname}
                     onChange={setNickname}

@@ -26,9 +26,15 @@ export function LoginScreen({ onSignedIn, onRegister, onForgot }: LoginScreenPro
     const submit = async (e: FormEvent) => {
         e.preventDefault();
         if (busy) return;
+        const login = nickname.trim();
+        // Empty fields are the page's own message, in the page's language, in place of any earlier one.
+        const missing = login === '' ? 'validationNicknameRequired' : password === '' ? 'validationPasswordRequired' : null;
+        if (missing) {
+            setError(t(missing));
+            return;
+        }
         setBusy(true);
         setError('');
-        const login = nickname.trim();
         try {
             const session = await gravitLogin(login, password, 'std');
             if (remember) writeString(STORAGE_KEYS.rememberNickname, login);
@@ -60,7 +66,7 @@ export function LoginScreen({ onSignedIn, onRegister, onForgot }: LoginScreenPro
                 </span>
             }
         >
-            <form className="auth-form" onSubmit={submit}>
+            <form className="auth-form" onSubmit={submit} noValidate>
                 <NicknameField value={nickname} onChange={setNickname} />
                 <PasswordField
                     id="password"

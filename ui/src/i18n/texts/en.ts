@@ -49,6 +49,7 @@ export const en: TextTable = {
     validationNicknameInvalid: `3–16 characters: Latin letters, digits, and _`,
     validationEmailRequired: `Enter an email`,
     validationEmailInvalid: `Invalid email`,
+    validationPasswordRequired: `Enter a password`,
     validationPasswordMin: `At least 8 characters`,
     validationPasswordLettersDigits: `Use both letters and digits`,
     validationPasswordTooLong: `Password is too long`,

@@ -48,6 +48,7 @@ export const ru = {
     validationNicknameInvalid: `3–16 символов: латиница, цифры и _`,
     validationEmailRequired: `Введите email`,
     validationEmailInvalid: `Некорректный email`,
+    validationPasswordRequired: `Введите пароль`,
     validationPasswordMin: `Минимум 8 символов`,
     validationPasswordLettersDigits: `Нужны буквы и цифры`,
     validationPasswordTooLong: `Слишком длинный пароль`,

@@ -49,6 +49,7 @@ export const uk: TextTable = {
     validationNicknameInvalid: `3–16 символів: латиниця, цифри та _`,
     validationEmailRequired: `Введіть email`,
     validationEmailInvalid: `Некоректний email`,
+    validationPasswordRequired: `Введіть пароль`,
     validationPasswordMin: `Щонайменше 8 символів`,
     validationPasswordLettersDigits: `Потрібні літери та цифри`,
     validationPasswordTooLong: `Пароль надто довгий`,

@@ -1,0 +1,1 @@
+export function installerFile(platform?: string, arch?: string): string;
