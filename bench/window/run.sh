@@ -75,9 +75,14 @@ pids+=($!)
 exec 7> "$work/ls.in"
 port=$(wait_line "$work/ls.out" '"port"' | grep -o '"port":[0-9]*' | head -1 | cut -d: -f2)
 export LOCALAPPDATA="$work/appdata"
-mkdir -p "$LOCALAPPDATA/Project Quorvane"
-printf '{"ram_gb":4,"gravit_ws_url":"wss://127.0.0.1:%s/api","gravit_bearer_token":"","onboarding_done":true}\n' \
-  "$port" > "$LOCALAPPDATA/Project Quorvane/config.json"
+# The runner writes the whole default settings file; only the LaunchServer address changes.
+build/quorvane-invoke get_ram_gb > /dev/null 2>&1
+BENCH_CONFIG="$LOCALAPPDATA/Project Quorvane/config.json" BENCH_WS="wss://127.0.0.1:$port/api" node -e '
+  const fs = require("fs");
+  const file = process.env.BENCH_CONFIG;
+  const config = JSON.parse(fs.readFileSync(file, "utf8"));
+  fs.writeFileSync(file, JSON.stringify({ ...config, gravit_ws_url: process.env.BENCH_WS }));
+'
 build/quorvane-invoke --batch > "$work/invoke.out" <<'IN'
 set_onboarding_done {"done":true}
 gravit_login {"login":"demo","password":"demo","authId":"std"}
