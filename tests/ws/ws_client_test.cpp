@@ -283,7 +283,7 @@ TEST_F(WsClientTest, ConnectLimitCoversASilentServer) {
     auto refused = run(rt, ws_connect(rt.executor(), test::refused_url(), 5s));
     ASSERT_FALSE(refused);
     EXPECT_FALSE(refused.error().timed_out);
-    EXPECT_EQ(refused.error().message, "Connection refused");
+    EXPECT_EQ(refused.error().message, "Connection refused (os error 111)");
 }
 
 TEST(WsAuthText, IsExactAndCaseSensitive) {
