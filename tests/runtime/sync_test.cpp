@@ -94,10 +94,13 @@ struct CounterProbe {
 };
 
 Task<void> increment_slowly(CounterProbe* p) {
-    auto guard = co_await p->counter->lock();
-    int before = *guard;
-    co_await sleep_for(0ms);  // a lost update shows if two holders overlap
-    *guard = before + 1;
+    {
+        auto guard = co_await p->counter->lock();
+        int before = *guard;
+        co_await sleep_for(0ms);  // a lost update shows if two holders overlap
+        *guard = before + 1;
+    }
+    // Signalled only once the lock is released, so the test's try_lock cannot meet a holder.
     if (++p->finished == p->jobs) p->all_done.set_value();
 }
 
