@@ -11,7 +11,7 @@ packages=(
   zlib1g-dev libbrotli-dev liblzma-dev libzstd-dev libbz2-dev libicu-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   xvfb xauth x11-utils imagemagick dbus dbus-x11 gnome-keyring libsecret-tools
-  chromium openjdk-17-jdk-headless p7zip-full zstd openssl nginx-light
+  chromium openjdk-17-jdk-headless p7zip-full zstd openssl nginx-light iproute2
 )
 
 missing=()
