@@ -31,6 +31,8 @@ describe('classifyLoginError', () => {
         ['WebSocket: Launcher handshake failed after 3 attempts: attempt 1: connect failed: WebSocket: wss://h/api: Name or service not known', 'authErrorConnect'],
         ['WebSocket: Launcher handshake failed after 3 attempts: attempt 1: connect failed: WebSocket: wss://h/api: certificate verify failed (SSL routines)', 'authErrorConnect'],
         ['WebSocket: Launcher handshake failed after 3 attempts: attempt 1: connect failed: WebSocket: wss://h/api: connect timeout', 'authErrorConnect'],
+        // and for a machine without a reachable name server
+        ['WebSocket: Launcher handshake failed after 3 attempts: attempt 1: connect failed: WebSocket: wss://h/api: Temporary failure in name resolution', 'authErrorConnect'],
         ['HTTP: error trying to connect: dns error', 'authErrorConnect'],
         ['NOT CONNECTED to LaunchServer', 'authErrorConnect'],
         // a launcher the server refuses is still the mismatch

@@ -13,11 +13,13 @@ export function isLauncherCheckError(text: string): boolean {
 }
 
 // A failure to reach the server, read case-insensitively: the transport phrases of the launch
-// table (those naming the handshake itself and the request time-out have rules of their own) and
-// the link's TLS failures, since the message speaks of a secure connection.
+// table (those naming the handshake itself and the request time-out have rules of their own),
+// the resolver's text when no name server can be asked (a machine offline), and the link's TLS
+// failures, since the message speaks of a secure connection.
 const CONNECT_PHRASES = [
     ...['Not connected', 'connect timeout', 'connection refused', 'os error'].map((p) => p.toLowerCase()),
     ...NETWORK_PHRASES.filter((p) => !['handshake failed', 'launcher handshake', 'request timeout'].includes(p)),
+    'temporary failure in name resolution',
     'certificate',
     'ssl routines',
     'tls',
