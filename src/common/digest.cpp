@@ -8,6 +8,8 @@
 #include <cerrno>
 #include <vector>
 
+#include "common/base64.hpp"
+
 namespace quorvane {
 
 struct Digest::Context {
@@ -75,6 +77,12 @@ Result<std::string, std::error_code> digest_file(DigestKind kind,
     }
     ::close(fd);
     return d.finish();
+}
+
+std::optional<std::string> file_sha512_base64(const std::filesystem::path& path) {
+    auto digest = digest_file(DigestKind::Sha512, path);
+    if (!digest) return std::nullopt;
+    return base64_encode(*digest);
 }
 
 std::string hex_lower(std::string_view bytes) {

@@ -3,6 +3,7 @@
 // while their bytes stream past, never from a whole-file buffer.
 #include <filesystem>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <system_error>
@@ -35,6 +36,10 @@ std::string digest_of(DigestKind kind, std::string_view bytes);
 // Streams the file through the digest in fixed-size pieces.
 Result<std::string, std::error_code> digest_file(DigestKind kind,
                                                  const std::filesystem::path& path);
+
+// SHA-512 of the file in padded standard Base64 (88 characters), the form programs are
+// identified by; none when it cannot be opened or read.
+std::optional<std::string> file_sha512_base64(const std::filesystem::path& path);
 
 // Lower-case hexadecimal of raw bytes.
 std::string hex_lower(std::string_view bytes);

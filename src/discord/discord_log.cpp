@@ -9,8 +9,8 @@
 
 #include <fmt/format.h>
 
+#include "common/unix_time.hpp"
 #include "config/data_dir.hpp"
-#include "shared/user_session.hpp"
 
 namespace quorvane::discord {
 

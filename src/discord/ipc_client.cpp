@@ -111,12 +111,7 @@ Result<nlohmann::json, std::string> IpcConnection::receive() {
         return fail(std::move(read).error());
     }
     if (!is_valid_utf8(payload)) return fail(std::string("frame is not UTF-8"));
-    json::Reader reader(payload);
-    auto value = reader.read_any();
-    if (value) {
-        if (auto end = reader.finish(); !end)
-            return fail("frame is not JSON: " + end.error().text());
-    }
+    auto value = json::parse_value(payload);
     if (!value) return fail("frame is not JSON: " + value.error().text());
     return std::move(*value);
 }

@@ -6,9 +6,9 @@
 
 #include "build_settings.hpp"
 #include "common/text.hpp"
+#include "common/unix_time.hpp"
 #include "discord/discord_log.hpp"
 #include "platform/process.hpp"
-#include "shared/user_session.hpp"
 
 namespace quorvane::discord {
 

@@ -550,4 +550,12 @@ JsonResult<void> Reader::finish() {
     return Ok{};
 }
 
+JsonResult<nlohmann::json> parse_value(std::string_view text) {
+    Reader reader(text);
+    auto value = reader.read_any();
+    if (!value) return value;
+    QV_TRY_VOID(reader.finish());
+    return value;
+}
+
 }  // namespace quorvane::json

@@ -96,6 +96,9 @@ private:
     int remaining_depth_ = max_depth;
 };
 
+// A whole text as one JSON value: only white space may follow it.
+JsonResult<nlohmann::json> parse_value(std::string_view text);
+
 // Rust-style display of a float in error texts: plain decimal, always with a decimal point.
 std::string float_display(double v);
 // Rust-style debug quoting of a string in error texts.

@@ -85,7 +85,7 @@ BindingMap keybind_entries(const nlohmann::json& object) {
 BindingMap load_saved_keybinds(const fs::path& data_dir) {
     auto text = read_whole_file(data_dir / keybinds_file);
     if (!text || !is_valid_utf8(*text)) return {};
-    auto tree = json::from_json<nlohmann::json>(*text);
+    auto tree = json::parse_value(*text);
     if (!tree) return {};
     return keybind_entries(*tree);
 }

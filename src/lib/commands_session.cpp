@@ -44,8 +44,7 @@ void add_session_commands(std::vector<CommandEntry>& t) {
     t.push_back(task(
         "gravit_restore_session",
         [](AppHandle* app, std::shared_ptr<AppState> s) {
-            return gravit::gravit_restore_session(s->gravit, platform::system_credential_store(),
-                                                  announce_to(app));
+            return gravit::gravit_restore_session(s->gravit, *s->credentials, announce_to(app));
         },
         App{}, State{}));
     t.push_back(task(
@@ -55,8 +54,8 @@ void add_session_commands(std::vector<CommandEntry>& t) {
     t.push_back(task(
         "gravit_import_legacy_session",
         [](std::shared_ptr<AppState> s, UserSession session) {
-            return gravit::gravit_import_legacy_session(
-                s->gravit, platform::system_credential_store(), std::move(session));
+            return gravit::gravit_import_legacy_session(s->gravit, *s->credentials,
+                                                        std::move(session));
         },
         State{}, Arg<UserSession>{"session"}));
     t.push_back(task(

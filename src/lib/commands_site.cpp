@@ -21,7 +21,7 @@ using OptId_ = std::optional<std::int64_t>;
 using OptFlag_ = std::optional<bool>;
 
 std::shared_ptr<auth_http::SessionSource> sessions_of(const AppState_& s) {
-    return std::make_shared<ClientSessionSource>(s->gravit, platform::system_credential_store());
+    return std::make_shared<ClientSessionSource>(s->gravit, s->credentials);
 }
 
 admin::AdminLink admin_link(const AppState_& s, Pool_ pool) {

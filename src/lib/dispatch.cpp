@@ -40,11 +40,8 @@ std::string unknown_command_text(std::string_view name) {
 }
 
 Result<nlohmann::json, std::string> parse_command_args(std::string_view text) {
-    json::Reader reader(text);
-    auto value = reader.read_any();
+    auto value = json::parse_value(text);
     if (!value) return fail(value.error().text());
-    auto end = reader.finish();
-    if (!end) return fail(end.error().text());
     return std::move(*value);
 }
 

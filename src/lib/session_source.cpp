@@ -21,11 +21,11 @@ runtime::Task<std::optional<std::string>> ClientSessionSource::held_access_token
 }
 
 LsResult<std::optional<UserSession>> ClientSessionSource::load_session() {
-    return session_store::load_session(store_);
+    return session_store::load_session(*store_);
 }
 
 LsResult<std::optional<UserSession>> ClientSessionSource::load_saved_session(const fs::path& dir) {
-    return gravit::load_saved_session(store_, dir);
+    return gravit::load_saved_session(*store_, dir);
 }
 
 }  // namespace quorvane::lib

@@ -14,8 +14,9 @@ namespace quorvane::lib {
 
 class ClientSessionSource final : public auth_http::SessionSource {
 public:
-    ClientSessionSource(std::shared_ptr<GravitLock> gravit, platform::CredentialStore& store)
-        : gravit_(std::move(gravit)), store_(store) {}
+    ClientSessionSource(std::shared_ptr<GravitLock> gravit,
+                        std::shared_ptr<platform::CredentialStore> store)
+        : gravit_(std::move(gravit)), store_(std::move(store)) {}
     std::filesystem::path data_dir() override;
     runtime::Task<std::optional<std::string>> held_access_token() override;
     LsResult<std::optional<UserSession>> load_session() override;
@@ -24,7 +25,7 @@ public:
 
 private:
     std::shared_ptr<GravitLock> gravit_;
-    platform::CredentialStore& store_;
+    std::shared_ptr<platform::CredentialStore> store_;
 };
 
 }  // namespace quorvane::lib

@@ -6,6 +6,7 @@
 #include "config/launcher_config.hpp"
 #include "game_process/game_pid.hpp"
 #include "gravit/client/gravit_client.hpp"
+#include "platform/credential_store.hpp"
 #include "update_runner/shortcuts.hpp"
 
 namespace quorvane::lib {
@@ -54,7 +55,8 @@ std::shared_ptr<AppState> build_app_state(runtime::Runtime& runtime) {
     const config::LauncherConfig cfg = loaded ? std::move(*loaded) : config::default_config();
 
     auto state = std::make_shared<AppState>();
-    auto client = gravit::build_gravit_client(cfg, runtime.executor());
+    state->credentials = platform::open_system_credential_store();
+    auto client = gravit::build_gravit_client(cfg, runtime.executor(), *state->credentials);
     client.token_renewal = auth_http::site_token_renewal(runtime.blocking_pool());
     state->gravit = std::make_shared<GravitLock>(runtime.executor(), std::move(client));
     state->game_pid =

@@ -25,8 +25,8 @@ void remove_jre_staging(const std::filesystem::path& data_dir);
 // The first configuration load: only a non-blank `discord_client_id` is kept; errors dropped.
 std::optional<std::string> configured_discord_id(const std::filesystem::path& data_dir);
 
-// The second configuration load (defaults on any error), the LaunchServer client built from it
-// without connecting, and the running game from `game.pid`.
+// The second configuration load (defaults on any error), the system credential store, the
+// LaunchServer client built from both without connecting, and the running game from `game.pid`.
 std::shared_ptr<AppState> build_app_state(runtime::Runtime& runtime);
 
 }  // namespace quorvane::lib

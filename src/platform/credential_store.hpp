@@ -1,8 +1,8 @@
 #pragma once
 // The user's credential store: one secret text per (service, account).
-#include <chrono>
 #include <cstdint>
 #include <map>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -10,6 +10,7 @@
 #include <utility>
 
 #include "common/result.hpp"
+#include "common/unix_time.hpp"
 
 namespace quorvane::platform {
 
@@ -32,8 +33,9 @@ public:
     virtual Result<Ok, std::string> remove(std::string_view service, std::string_view account) = 0;
 };
 
-// The store of the signed-in user's desktop session (the Secret Service on Linux).
-CredentialStore& system_credential_store();
+// The store of the signed-in user's desktop session (the Secret Service on Linux). Start-up
+// opens it once and hands it to whatever keeps secrets.
+std::shared_ptr<CredentialStore> open_system_credential_store();
 
 // A store held in memory, for unit tests of code above the store.
 class MemoryCredentialStore final : public CredentialStore {
@@ -47,10 +49,8 @@ public:
     }
     Result<Ok, std::string> write(std::string_view service, std::string_view account,
                                   std::string_view secret) override {
-        using namespace std::chrono;
         std::lock_guard lock(mutex_);
-        const auto now = duration_cast<seconds>(system_clock::now().time_since_epoch()).count();
-        entries_[{std::string(service), std::string(account)}] = {std::string(secret), now};
+        entries_[{std::string(service), std::string(account)}] = {std::string(secret), unix_now()};
         return Ok{};
     }
     // Dates an entry back, as if it had been written `seconds` ago.

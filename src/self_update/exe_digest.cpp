@@ -4,7 +4,6 @@
 
 #include <mutex>
 
-#include "common/base64.hpp"
 #include "common/digest.hpp"
 #include "config/data_dir.hpp"
 #include "platform/launcher_identity.hpp"
@@ -15,17 +14,11 @@ namespace quorvane::self_update {
 
 namespace fs = std::filesystem;
 
-std::optional<std::string> executable_digest(const fs::path& path) {
-    auto digest = digest_file(DigestKind::Sha512, path);
-    if (!digest) return std::nullopt;
-    return base64_encode(*digest);
-}
-
 std::optional<std::string> running_exe_sha512() {
     static std::once_flag once;
     static std::optional<std::string> digest;
     std::call_once(once, [] {
-        if (auto image = platform::running_executable()) digest = executable_digest(*image);
+        if (auto image = platform::running_executable()) digest = file_sha512_base64(*image);
     });
     return digest;
 }
@@ -86,7 +79,7 @@ std::optional<std::string> installed_exe_sha512(const fs::path& path) {
             return installed_cache->digest;
         }
     }
-    auto digest = executable_digest(path);
+    auto digest = file_sha512_base64(path);
     if (!digest) return std::nullopt;
     // Kept only when the file did not change while it was read.
     if (const auto after = identity_of(path); after && *after == *before) {

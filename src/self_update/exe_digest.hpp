@@ -10,9 +10,6 @@
 
 namespace quorvane::self_update {
 
-// Streams the file through SHA-512; none when it cannot be opened or read.
-std::optional<std::string> executable_digest(const std::filesystem::path& path);
-
 // The running program's digest, computed once per process (the image a process runs cannot
 // change under it); none when it cannot be read.
 std::optional<std::string> running_exe_sha512();

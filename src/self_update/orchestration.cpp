@@ -6,6 +6,7 @@
 
 #include "build_settings.hpp"
 #include "common/app_version.hpp"
+#include "common/digest.hpp"
 #include "common/text.hpp"
 #include "config/data_dir.hpp"
 #include "platform/process.hpp"
@@ -95,7 +96,7 @@ bool has_post_update_flag(const std::vector<std::string>& args) {
 
 void handoff_to_installed_exe(const UpdateContext& ctx, const std::string& expected_digest) {
     const fs::path installed = installed_exe_path();
-    auto digest = executable_digest(installed);
+    auto digest = file_sha512_base64(installed);
     if (!digest || *digest != expected_digest) return;
     auto running = running_exe_path();
     if (!running) return;

@@ -58,17 +58,4 @@ LsResult<std::optional<UserSession>> import_session_file(platform::CredentialSto
     return std::optional<UserSession>(std::move(*session));
 }
 
-LsResult<std::optional<UserSession>> load_session() {
-    return load_session(platform::system_credential_store());
-}
-LsResult<void> save_session(const UserSession& session) {
-    return save_session(platform::system_credential_store(), session);
-}
-LsResult<void> delete_session() {
-    return delete_session(platform::system_credential_store());
-}
-LsResult<std::optional<UserSession>> import_session_file(const fs::path& folder) {
-    return import_session_file(platform::system_credential_store(), folder);
-}
-
 }  // namespace quorvane::session_store

@@ -11,7 +11,6 @@
 
 namespace quorvane::session_store {
 
-
 inline constexpr std::string_view session_service = "com.quorvane.launcher";
 inline constexpr std::string_view session_account = "user_session";
 
@@ -23,11 +22,5 @@ LsResult<void> delete_session(platform::CredentialStore& store);
 // Moves `session.json` of `folder` into the store and deletes the file; none without a file.
 LsResult<std::optional<UserSession>> import_session_file(platform::CredentialStore& store,
                                                          const std::filesystem::path& folder);
-
-// The same on the system credential store.
-LsResult<std::optional<UserSession>> load_session();
-LsResult<void> save_session(const UserSession& session);
-LsResult<void> delete_session();
-LsResult<std::optional<UserSession>> import_session_file(const std::filesystem::path& folder);
 
 }  // namespace quorvane::session_store

@@ -1,6 +1,5 @@
 #include "shared/user_session.hpp"
 
-#include <chrono>
 #include <limits>
 #include <type_traits>
 
@@ -51,12 +50,6 @@ json::JsonResult<PlayerProfile> player_profile_from_value(const nlohmann::json& 
 std::string write_user_session(const UserSession& session) { return json::to_json(session); }
 
 UserSession clone_session(const UserSession& session) { return session; }
-
-std::int64_t unix_now() {
-    using namespace std::chrono;
-    const auto since = duration_cast<seconds>(system_clock::now().time_since_epoch()).count();
-    return since < 0 ? 0 : since;
-}
 
 void start_validity(OAuthToken& token, std::int64_t now) {
     token.valid_until = saturating_add(now, token.expire);

@@ -8,6 +8,7 @@
 
 #include <nlohmann/json_fwd.hpp>
 
+#include "common/unix_time.hpp"
 #include "json/reader.hpp"
 #include "json/record.hpp"
 
@@ -46,8 +47,6 @@ json::JsonResult<PlayerProfile> player_profile_from_value(const nlohmann::json& 
 std::string write_user_session(const UserSession& session);
 UserSession clone_session(const UserSession& session);
 
-// Unix seconds of the system clock (0 before 1970).
-std::int64_t unix_now();
 // Starts the count-down of a pair received or loaded at `now`.
 void start_validity(OAuthToken& token, std::int64_t now = unix_now());
 // Seconds the pair has left at `now` (negative once run out).

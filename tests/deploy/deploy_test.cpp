@@ -10,11 +10,11 @@
 #include <nlohmann/json.hpp>
 
 #include "gravit/deploy/deploy_texts.hpp"
-#include "session_store/session_store.hpp"
 #include "support/child_process.hpp"
 #include "support/launchserver_peer.hpp"
 #include "support/standin_deploy.hpp"
 #include "support/standin_game.hpp"
+#include "support/system_session.hpp"
 #include "support/temp_dir.hpp"
 
 namespace quorvane::test {
@@ -35,10 +35,10 @@ class Deploy : public ::testing::Test {
 public:
     void SetUp() override {
         if (!standin_game_jar() || !system_java_home()) GTEST_SKIP() << "no JDK";
-        ASSERT_TRUE(session_store::delete_session());
+        ASSERT_TRUE(forget_system_session());
         publish_standin_game(peer, data, served, {"log started", "exit 0"});
     }
-    void TearDown() override { (void)session_store::delete_session(); }
+    void TearDown() override { (void)forget_system_session(); }
 
     void serve(const std::string& name, const fs::path& folder, json options = json::object()) {
         serve_client_dir(peer, name, folder, std::move(options));
@@ -219,7 +219,7 @@ TEST_F(DeployFailures, EachFailingStepGivesItsTextLineAndRecord) {
         {"not signed in",
          [](Deploy&, fs::path d, fs::path) {
              fs::rename(d / "config.good", d / "config.json");
-             (void)session_store::delete_session();
+             (void)forget_system_session();
          },
          false, "Не авторизован", true, Record::None, ""},
         {"no profile published", [](Deploy& t, fs::path, fs::path) { t.publish(json::array()); },

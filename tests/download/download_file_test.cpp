@@ -263,5 +263,16 @@ TEST_F(DownloadTest, ProgressCountsEveryPieceOfTheAttempt) {
     EXPECT_EQ(calls.back().second, body.size());  // the declared length
 }
 
+// The phrases are the registry's; a code without one stays a bare number in a download's error.
+TEST(DownloadStatus, ACodeWithItsRegisteredPhrase) {
+    const std::pair<std::uint16_t, const char*> cases[] = {
+        {404, "404 Not Found"},
+        {425, "425 Too Early"},
+        {511, "511 Network Authentication Required"},
+        {599, "599"},
+    };
+    for (const auto& [status, text] : cases) EXPECT_EQ(status_with_reason(status), text);
+}
+
 }  // namespace
 }  // namespace quorvane::gravit::testing

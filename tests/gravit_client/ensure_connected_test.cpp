@@ -6,6 +6,7 @@
 #include "config/launcher_config.hpp"
 #include "gravit/client/gravit_client.hpp"
 #include "gravit/client/handshake.hpp"
+#include "platform/credential_store.hpp"
 #include "runtime/runtime.hpp"
 #include "support/launchserver_peer.hpp"
 
@@ -33,7 +34,7 @@ protected:
         auto config = config::default_config();
         config.gravit_ws_url = urls.front();
         config.gravit_secure_token = secure_token;
-        auto client = build_gravit_client(config, rt.executor(), fast);
+        auto client = build_gravit_client(config, rt.executor(), store, fast);
         client.ws_urls = std::move(urls);
         return client;
     }
@@ -45,6 +46,7 @@ protected:
     }
 
     runtime::Runtime rt{2};
+    platform::MemoryCredentialStore store;
     LaunchServerPeer peer;
 };
 

@@ -3,6 +3,7 @@
 #include "config/launcher_config.hpp"
 #include "gravit/client/gravit_client.hpp"
 #include "gravit/client/handshake.hpp"
+#include "platform/credential_store.hpp"
 #include "runtime/runtime.hpp"
 
 namespace quorvane::gravit {
@@ -12,11 +13,13 @@ using namespace std::chrono_literals;
 
 TEST(GravitClient, BuiltFromTheConfigurationWithProductionLimits) {
     runtime::Runtime rt{1};
+    platform::MemoryCredentialStore store;
     auto config = config::default_config();
     config.gravit_ws_url = "https://ls.example/custom";
     config.gravit_http_url = "https://ls.example/files";
     config.gravit_secure_token = "tok";
-    auto client = build_gravit_client(config, rt.executor());
+    auto client = build_gravit_client(config, rt.executor(), store);
+    EXPECT_EQ(client.credentials, &store);
     EXPECT_EQ(client.http_url, "https://ls.example/files");
     EXPECT_EQ(client.secure_token, "tok");
     EXPECT_EQ(client.ws_urls, config::ws_url_candidates("https://ls.example/custom"));

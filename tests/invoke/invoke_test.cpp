@@ -6,9 +6,9 @@
 
 #include <nlohmann/json.hpp>
 
-#include "session_store/session_store.hpp"
 #include "support/child_process.hpp"
 #include "support/launchserver_peer.hpp"
+#include "support/system_session.hpp"
 #include "support/temp_dir.hpp"
 
 namespace quorvane::test {
@@ -98,7 +98,7 @@ TEST(Invoke, BatchAnswersEachLineInOrderAndGoesOnAfterFailures) {
 
 TEST(Invoke, BatchKeepsTheSessionBetweenCommandsLikeTheWindow) {
     // The keyring is shared by the tests of one run: start and end without a saved session.
-    ASSERT_TRUE(session_store::delete_session());
+    ASSERT_TRUE(forget_system_session());
     LaunchServerPeer peer;
     peer.control({{"profiles", json::array({{{"uuid", "6a1f5e2c-3b7d-4c9e-8f10-2d4b6a8c0e13"},
                                              {"title", "Quorvane Survival"}}})}});
@@ -121,7 +121,7 @@ TEST(Invoke, BatchKeepsTheSessionBetweenCommandsLikeTheWindow) {
     ASSERT_FALSE(run.lines[3]["ok"].empty()) << run.lines[3];
     EXPECT_EQ(run.lines[3]["ok"][0].value("title", ""), "Quorvane Survival");
     EXPECT_EQ(run.exit_code, 0);
-    EXPECT_TRUE(session_store::delete_session());
+    EXPECT_TRUE(forget_system_session());
 }
 
 }  // namespace

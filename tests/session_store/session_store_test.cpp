@@ -131,16 +131,17 @@ TEST(SessionStore, ImportOfOlderFile) {
 // launcher that cannot keep anyone signed in. One test only, since parallel tests would race
 // on the one shared entry.
 TEST(SecretService, RoundTripUpdateDeleteAndImport) {
-    auto& store = platform::system_credential_store();
-    ASSERT_TRUE(delete_session()) << delete_session().error().text();
+    const auto system_store = platform::open_system_credential_store();
+    auto& store = *system_store;
+    ASSERT_TRUE(delete_session(store)) << delete_session(store).error().text();
 
-    auto empty = load_session();
+    auto empty = load_session(store);
     ASSERT_TRUE(empty) << empty.error().text();
     EXPECT_FALSE(*empty);
 
-    auto saved = save_session(full_session());
+    auto saved = save_session(store, full_session());
     ASSERT_TRUE(saved) << saved.error().text();
-    auto loaded = load_session();
+    auto loaded = load_session(store);
     ASSERT_TRUE(loaded) << loaded.error().text();
     ASSERT_TRUE(*loaded);
     EXPECT_TRUE(same(**loaded, full_session()));
@@ -150,25 +151,25 @@ TEST(SecretService, RoundTripUpdateDeleteAndImport) {
     EXPECT_NEAR(static_cast<double>(*modified), static_cast<double>(quorvane::unix_now()), 5.0);
 
     UserSession no_refresh{"Алекс", "i-2", "a\"2", "std", OAuthToken{"oa2", std::nullopt, -1}};
-    ASSERT_TRUE(save_session(no_refresh));
-    EXPECT_TRUE(same(**load_session(), no_refresh));
+    ASSERT_TRUE(save_session(store, no_refresh));
+    EXPECT_TRUE(same(**load_session(store), no_refresh));
 
     UserSession no_token{"u", "i", "a", "m", std::nullopt};
-    ASSERT_TRUE(save_session(no_token));
-    EXPECT_TRUE(same(**load_session(), no_token));
+    ASSERT_TRUE(save_session(store, no_token));
+    EXPECT_TRUE(same(**load_session(store), no_token));
     EXPECT_EQ((*store.read(session_service, session_account))->text,
               R"({"username":"u","uuid":"i","accessToken":"a","authId":"m","oauth":null})");
 
     // A damaged item counts as no session and stays.
     ASSERT_TRUE(store.write(session_service, session_account, "{broken"));
-    auto damaged = load_session();
+    auto damaged = load_session(store);
     ASSERT_TRUE(damaged);
     EXPECT_FALSE(*damaged);
     EXPECT_EQ((*store.read(session_service, session_account))->text, "{broken");
 
-    ASSERT_TRUE(delete_session());
-    ASSERT_TRUE(delete_session());
-    EXPECT_FALSE(*load_session());
+    ASSERT_TRUE(delete_session(store));
+    ASSERT_TRUE(delete_session(store));
+    EXPECT_FALSE(*load_session(store));
 
     // The older file's session lands in the Secret Service.
     test::TempDir dir;
@@ -176,13 +177,13 @@ TEST(SecretService, RoundTripUpdateDeleteAndImport) {
         dir / "session.json",
         R"({"username":"Steve","uuid":"0f1e-ab","accessToken":"access-1",)"
         R"("authId":"std","oauth":{"accessToken":"oa","refreshToken":"rt","expire":3600}})");
-    auto imported = import_session_file(dir.path());
+    auto imported = import_session_file(store, dir.path());
     ASSERT_TRUE(imported) << imported.error().text();
     EXPECT_FALSE(std::filesystem::exists(dir / "session.json"));
-    auto after_import = load_session();
+    auto after_import = load_session(store);
     ASSERT_TRUE(after_import && *after_import);
     EXPECT_TRUE(same(**after_import, full_session()));
-    ASSERT_TRUE(delete_session());
+    ASSERT_TRUE(delete_session(store));
 }
 
 }  // namespace

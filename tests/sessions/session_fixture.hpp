@@ -47,9 +47,8 @@ protected:
         if (urls.empty()) urls = {peer.url()};
         auto config = config::default_config();
         config.gravit_ws_url = urls.front();
-        auto client = gravit::build_gravit_client(config, rt.executor(), fast);
+        auto client = gravit::build_gravit_client(config, rt.executor(), store, fast);
         client.ws_urls = std::move(urls);
-        client.credentials = &store;
         auth_http::AuthHttpSettings site;
         site.connect_timeout = 1000ms;
         site.total_timeout = 1500ms;

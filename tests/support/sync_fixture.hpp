@@ -36,9 +36,8 @@ protected:
         auto config = config::default_config();
         config.gravit_ws_url = peer.url();
         config.gravit_http_url = http_base();
-        auto client = gravit::build_gravit_client(config, rt.executor(), fast);
+        auto client = gravit::build_gravit_client(config, rt.executor(), store, fast);
         client.ws_urls = {peer.url()};
-        client.credentials = &store;
         lock = std::make_shared<gravit::GravitLock>(rt.executor(), std::move(client));
         auto session = run(rt, gravit::gravit_login(lock, "demo", "demo", "std"));
         ASSERT_TRUE(session) << session.error();

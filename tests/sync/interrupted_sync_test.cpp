@@ -43,9 +43,8 @@ TEST(SyncChild, RunsTheSyncUntilKilled) {
     auto config = config::default_config();
     config.gravit_ws_url = ws;
     config.gravit_http_url = std::getenv(child_http);
-    auto client = gravit::build_gravit_client(config, rt.executor());
+    auto client = gravit::build_gravit_client(config, rt.executor(), store);
     client.ws_urls = {ws};
-    client.credentials = &store;
     auto lock = std::make_shared<gravit::GravitLock>(rt.executor(), std::move(client));
     ASSERT_TRUE(run(rt, gravit::gravit_login(lock, "demo", "demo", "std")));
     gravit::SyncEnv env{lock, [](const DeployProgress&) {}, &rt.blocking_pool()};

@@ -14,6 +14,7 @@
 #include <nlohmann/json.hpp>
 
 #include "support/child_process.hpp"
+#include "support/temp_dir.hpp"
 
 namespace quorvane::test {
 
@@ -86,6 +87,15 @@ inline void screenshot(const std::filesystem::path& file) {
     char magic[8] = {};
     png.read(magic, 8);
     EXPECT_EQ(std::string(magic + 1, 3), "PNG");
+}
+
+// The page driver `name` (a file under tests/data/window) after the shared hook_helpers.js, joined
+// into one file in `folder`; its path.
+inline std::string hook_with_helpers(const std::filesystem::path& folder, const std::string& name) {
+    const std::filesystem::path data_dir(QUORVANE_TEST_DATA_DIR);
+    const std::filesystem::path joined = folder / name;
+    write_file(joined, read_file(data_dir / "hook_helpers.js") + "\n" + read_file(data_dir / name));
+    return joined.string();
 }
 
 inline std::filesystem::path artifact(const std::string& name) {

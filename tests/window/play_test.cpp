@@ -7,10 +7,10 @@
 #include <unistd.h>
 
 #include "launcher_process.hpp"
-#include "session_store/session_store.hpp"
 #include "support/launchserver_peer.hpp"
 #include "support/standin_deploy.hpp"
 #include "support/standin_game.hpp"
+#include "support/system_session.hpp"
 #include "support/temp_dir.hpp"
 
 namespace quorvane::test {
@@ -31,7 +31,7 @@ TEST(Window, PlayStartsTheGameThenShowsItsCrash) {
             << "needs a display and a private D-Bus session (scripts/test.sh provides both)";
     }
     if (!standin_game_jar() || !system_java_home()) GTEST_SKIP() << "no JDK";
-    ASSERT_TRUE(session_store::delete_session());
+    ASSERT_TRUE(forget_system_session());
     LaunchServerPeer peer;
     TempDir tmp;
     const fs::path data = tmp / "appdata" / "Project Quorvane";
@@ -42,7 +42,7 @@ TEST(Window, PlayStartsTheGameThenShowsItsCrash) {
                          {{"onboarding_done", true}});
     const std::vector<std::string> env = {"LOCALAPPDATA=" + (tmp / "appdata").string()};
     {
-        LauncherProcess launcher(env, "play_hook.js");
+        LauncherProcess launcher(env, hook_with_helpers(tmp.path(), "play_hook.js"));
         const auto progress = report(launcher, "progress");
         ASSERT_TRUE(progress.is_object()) << launcher.transcript();
         EXPECT_TRUE(progress.value("shown", false)) << progress;
@@ -64,7 +64,7 @@ TEST(Window, PlayStartsTheGameThenShowsItsCrash) {
     write_standin_script(
         tmp / "served" / "standin",
         {"log [main/INFO]: loading", "log [main/ERROR]: Stand-in crash", "exit 1"});
-    LauncherProcess launcher(env, "play_hook.js");
+    LauncherProcess launcher(env, hook_with_helpers(tmp.path(), "play_hook.js"));
     const auto crash = report(launcher, "crash");
     ASSERT_TRUE(crash.is_object()) << launcher.transcript();
     EXPECT_NE(crash.value("log", "").find("Stand-in crash"), std::string::npos) << crash;
@@ -73,7 +73,7 @@ TEST(Window, PlayStartsTheGameThenShowsItsCrash) {
     ::sleep(1);
     screenshot(artifact("play-crash.png"));
     launcher.stop();
-    EXPECT_TRUE(session_store::delete_session());
+    EXPECT_TRUE(forget_system_session());
 }
 
 }  // namespace

@@ -6,8 +6,8 @@
 #include <unistd.h>
 
 #include "launcher_process.hpp"
-#include "session_store/session_store.hpp"
 #include "support/launchserver_peer.hpp"
+#include "support/system_session.hpp"
 #include "support/temp_dir.hpp"
 
 namespace quorvane::test {
@@ -20,7 +20,7 @@ TEST(Window, SignInFromThePageThenRestoredAfterARestart) {
         GTEST_SKIP() << "needs a display and a private D-Bus session (scripts/test.sh provides both)";
     }
     // The keyring is shared by the tests of one run: start and end without a saved session.
-    ASSERT_TRUE(session_store::delete_session());
+    ASSERT_TRUE(forget_system_session());
     LaunchServerPeer peer;
     TempDir data;
     const fs::path dir = data.path() / "Project Quorvane";
@@ -33,7 +33,7 @@ TEST(Window, SignInFromThePageThenRestoredAfterARestart) {
     const std::vector<std::string> env = {"LOCALAPPDATA=" + data.path().string()};
 
     {
-        LauncherProcess first(env, "signin_hook.js");
+        LauncherProcess first(env, hook_with_helpers(data.path(), "signin_hook.js"));
         const auto signed_in = first.phase("start");
         ASSERT_TRUE(signed_in.is_object()) << signed_in;
         EXPECT_EQ(signed_in.value("how", ""), "signed-in") << signed_in;
@@ -48,7 +48,7 @@ TEST(Window, SignInFromThePageThenRestoredAfterARestart) {
         while (!auth_seen) auth_seen = peer.next("request").at("type") == "auth";
     }
 
-    LauncherProcess second(env, "signin_hook.js");
+    LauncherProcess second(env, hook_with_helpers(data.path(), "signin_hook.js"));
     const auto restored = second.phase("start");
     ASSERT_TRUE(restored.is_object()) << restored;
     EXPECT_EQ(restored.value("how", ""), "restored") << restored;
@@ -59,7 +59,7 @@ TEST(Window, SignInFromThePageThenRestoredAfterARestart) {
     while (!restore_seen) restore_seen = peer.next("request").at("type") == "restore";
     screenshot(artifact("signin-restored.png"));
     second.stop();
-    EXPECT_TRUE(session_store::delete_session());
+    EXPECT_TRUE(forget_system_session());
 }
 
 }  // namespace

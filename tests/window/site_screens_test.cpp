@@ -12,11 +12,10 @@
 
 #include <fmt/format.h>
 
-#include "common/read_file.hpp"
 #include "launcher_process.hpp"
 #include "lib/device_report.hpp"
-#include "session_store/session_store.hpp"
 #include "support/launchserver_peer.hpp"
+#include "support/system_session.hpp"
 #include "support/temp_dir.hpp"
 
 namespace quorvane::test {
@@ -32,7 +31,7 @@ protected:
                 << "needs a display and a private D-Bus session (scripts/test.sh provides both)";
         }
         // The keyring is shared by the tests of one run: start and end without a saved session.
-        ASSERT_TRUE(session_store::delete_session());
+        ASSERT_TRUE(forget_system_session());
         dir = data.path() / "Project Quorvane";
         fs::create_directories(dir);
         const nlohmann::json config = {
@@ -46,26 +45,11 @@ protected:
     }
     void TearDown() override {
         if (has_display_and_session()) {
-            EXPECT_TRUE(session_store::delete_session());
+            EXPECT_TRUE(forget_system_session());
         }
     }
 
     std::vector<std::string> env() const { return {"LOCALAPPDATA=" + data.path().string()}; }
-
-    // The page driver: the shared helpers, then `hook`, joined into one file.
-    std::string hook(const std::string& name) const {
-        const fs::path data_dir(QUORVANE_TEST_DATA_DIR);
-        const fs::path joined = data.path() / name;
-        write_file(joined, read_text(data_dir / "site_hook_helpers.js") + "\n" +
-                               read_text(data_dir / name));
-        return joined.string();
-    }
-
-    static std::string read_text(const fs::path& file) {
-        auto text = read_whole_file(file);
-        EXPECT_TRUE(text.has_value()) << file;
-        return text ? *text : std::string();
-    }
 
     // The next request the site stand-in recorded; control answers are skipped.
     nlohmann::json next_site_request() {
@@ -91,7 +75,7 @@ protected:
 
 TEST_F(SiteScreens, RegisterConfirmInTheStandInThenSignIn) {
     site_control({{"record", true}});
-    LauncherProcess launcher(env(), hook("register_hook.js"));
+    LauncherProcess launcher(env(), hook_with_helpers(data.path(), "register_hook.js"));
 
     // The page's first status check finds the address unconfirmed; then the stand-in confirms it.
     bool registered = false;
@@ -150,7 +134,7 @@ TEST_F(SiteScreens, AdministratorBansAPlayerAndEditsNews) {
     }
     ASSERT_FALSE(steve_tokens.empty());
 
-    LauncherProcess launcher(env(), hook("admin_hook.js"));
+    LauncherProcess launcher(env(), hook_with_helpers(data.path(), "admin_hook.js"));
     const auto result = launcher.phase("start");
     ASSERT_TRUE(result.is_object()) << result;
     ASSERT_FALSE(result.contains("failed")) << result;

@@ -10,8 +10,10 @@ namespace quorvane::gravit {
 using runtime::Task;
 
 GravitClient build_gravit_client(const config::LauncherConfig& config,
-                                 runtime::asio::any_io_executor executor, LinkTimings timings) {
+                                 runtime::asio::any_io_executor executor,
+                                 platform::CredentialStore& credentials, LinkTimings timings) {
     GravitClient client;
+    client.credentials = &credentials;
     client.http_url = config.gravit_http_url;
     client.ws_urls = config::ws_url_candidates(config.gravit_ws_url);
     client.secure_token = config.gravit_secure_token;

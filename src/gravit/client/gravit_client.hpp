@@ -48,8 +48,8 @@ struct GravitClient {
     // Built once, never replaced; reconnecting reuses it.
     std::shared_ptr<WsClient> ws;
     LinkTimings timings;
-    // Where the session is kept between runs; none means the system credential store (tests
-    // put an in-memory one here).
+    // Where the session is kept between runs; never none. Its owner keeps it alive longer than
+    // the client.
     platform::CredentialStore* credentials = nullptr;
     // Renews the token pair over the site API; the start-up hands it in. Without one the
     // renewal counts as failed.
@@ -57,7 +57,8 @@ struct GravitClient {
 };
 
 GravitClient build_gravit_client(const config::LauncherConfig& config,
-                                 runtime::asio::any_io_executor executor, LinkTimings timings = {});
+                                 runtime::asio::any_io_executor executor,
+                                 platform::CredentialStore& credentials, LinkTimings timings = {});
 // Takes up changed settings; the session, the profiles and a live connection stay.
 void apply_gravit_config(GravitClient& client, const config::LauncherConfig& config);
 

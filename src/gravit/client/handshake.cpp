@@ -22,19 +22,12 @@ namespace {
 constexpr std::string_view product_identifier = "Project Quorvane Launcher";
 static_assert(product_identifier.size() == 25);
 
-// Streams the file through SHA-512; none when it cannot be opened or read.
-std::optional<std::string> sha512_file_base64(const std::filesystem::path& path) {
-    auto digest = digest_file(DigestKind::Sha512, path);
-    if (!digest) return std::nullopt;
-    return base64_encode(*digest);
-}
-
 }  // namespace
 
 std::string launcher_hash() {
     std::filesystem::path path = platform::running_executable().value_or(
         std::filesystem::path(platform::executable_fallback_name));
-    if (auto hash = sha512_file_base64(path)) return *hash;
+    if (auto hash = file_sha512_base64(path)) return *hash;
     return base64_encode(digest_of(DigestKind::Sha512, product_identifier));
 }
 

@@ -5,8 +5,8 @@
 #include <fmt/format.h>
 
 #include "common/atomic_file.hpp"
+#include "common/unix_time.hpp"
 #include "config/data_dir.hpp"
-#include "shared/user_session.hpp"
 
 namespace quorvane::gravit::deploy {
 

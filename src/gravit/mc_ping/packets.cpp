@@ -73,9 +73,8 @@ StatusReport parse_status_response(std::string_view packet) {
     if (length->value == 0 || length->value > packet.size()) return {};
     const auto text = packet.substr(0, static_cast<std::size_t>(length->value));
     if (!is_valid_utf8(text)) return {};
-    json::Reader reader(text);
-    auto value = reader.read_any();
-    if (!value || !reader.finish() || !value->is_object()) return {};
+    auto value = json::parse_value(text);
+    if (!value || !value->is_object()) return {};
 
     StatusReport out;
     if (const auto* players = object_member(*value, "players")) {

@@ -114,43 +114,38 @@ struct RecordTraits<gravit::ModuleConf> {
         field("exports", &gravit::ModuleConf::exports).optional());
 };
 
-template <>
-struct RecordTraits<gravit::ClientProfile> {
+// The 19 keys of a profile in their declared order. Only `version` reads differently from how
+// it is written, so the record names the member that holds it.
+template <class Version>
+constexpr auto client_profile_fields(Version version) {
     using P = gravit::ClientProfile;
-    static constexpr std::string_view name = "ClientProfile";
-    static constexpr auto fields = std::make_tuple(
-        field("uuid", &P::uuid), field("title", &P::title), field("version", &P::version).optional(),
+    return std::make_tuple(
+        field("uuid", &P::uuid), field("title", &P::title), field("version", version).optional(),
         field("dirName", &P::dirName).alias("dir", "updateDir").optional(),
         field("assetDir", &P::assetDir).optional(),
         field("javaVersion", &P::javaVersion).optional(),
         field("recommendJavaVersion", &P::recommendJavaVersion).optional(),
         field("minJavaVersion", &P::minJavaVersion).optional(),
         field("update", &P::update).optional(), field("updateVerify", &P::updateVerify).optional(),
-        field("updateExclusions", &P::updateExclusions).optional(), field("server", &P::server).optional(),
-        field("servers", &P::servers).optional(), field("mainClass", &P::mainClass).optional(),
-        field("classPath", &P::classPath).optional(), field("jvmArgs", &P::jvmArgs).optional(),
-        field("clientArgs", &P::clientArgs).optional(),
-        field("assetIndex", &P::assetIndex).optional(), field("moduleConf", &P::moduleConf).optional());
+        field("updateExclusions", &P::updateExclusions).optional(),
+        field("server", &P::server).optional(), field("servers", &P::servers).optional(),
+        field("mainClass", &P::mainClass).optional(), field("classPath", &P::classPath).optional(),
+        field("jvmArgs", &P::jvmArgs).optional(), field("clientArgs", &P::clientArgs).optional(),
+        field("assetIndex", &P::assetIndex).optional(),
+        field("moduleConf", &P::moduleConf).optional());
+}
+
+template <>
+struct RecordTraits<gravit::ClientProfile> {
+    static constexpr std::string_view name = "ClientProfile";
+    static constexpr auto fields = client_profile_fields(&gravit::ClientProfile::version);
+    static_assert(std::tuple_size_v<decltype(fields)> == gravit::client_profile_field_count);
 };
 
 template <>
 struct RecordTraits<gravit::ClientProfileWire> {
-    using P = gravit::ClientProfileWire;
     static constexpr std::string_view name = "ClientProfile";
-    static constexpr auto fields = std::make_tuple(
-        field("uuid", &P::uuid), field("title", &P::title),
-        field("version", &P::version_in).optional(),
-        field("dirName", &P::dirName).alias("dir", "updateDir").optional(),
-        field("assetDir", &P::assetDir).optional(),
-        field("javaVersion", &P::javaVersion).optional(),
-        field("recommendJavaVersion", &P::recommendJavaVersion).optional(),
-        field("minJavaVersion", &P::minJavaVersion).optional(),
-        field("update", &P::update).optional(), field("updateVerify", &P::updateVerify).optional(),
-        field("updateExclusions", &P::updateExclusions).optional(), field("server", &P::server).optional(),
-        field("servers", &P::servers).optional(), field("mainClass", &P::mainClass).optional(),
-        field("classPath", &P::classPath).optional(), field("jvmArgs", &P::jvmArgs).optional(),
-        field("clientArgs", &P::clientArgs).optional(),
-        field("assetIndex", &P::assetIndex).optional(), field("moduleConf", &P::moduleConf).optional());
+    static constexpr auto fields = client_profile_fields(&gravit::ClientProfileWire::version_in);
 };
 
 }  // namespace quorvane::json

@@ -1,26 +1,14 @@
 #include "gravit/session/refresh_loop.hpp"
 
-#include "config/data_dir.hpp"
-#include "config/launcher_config.hpp"
 #include "gravit/session/session_upkeep.hpp"
 
 namespace quorvane::gravit {
 
 using runtime::Task;
 
-namespace {
-
-// Read before the lock is taken, on every pass, so a changed setting applies at the next one.
-std::string current_bearer_token() {
-    config::migrate_legacy_layout();
-    auto loaded = config::load_config(config::launcher_data_dir());
-    return loaded ? loaded->gravit_bearer_token : config::default_config().gravit_bearer_token;
-}
-
-}  // namespace
-
 Task<void> session_refresh_pass(std::shared_ptr<GravitLock> gravit, SessionRefreshed on_refreshed) {
-    std::string bearer_token = current_bearer_token();
+    // Read before the lock is taken.
+    std::string bearer_token = configured_bearer_token();
     auto client = co_await gravit->lock();
     if (!client->session) co_return;
     auto refreshed = co_await refresh_session(*client, std::move(bearer_token));

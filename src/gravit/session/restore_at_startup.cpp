@@ -8,7 +8,6 @@
 #include <fmt/format.h>
 
 #include "config/data_dir.hpp"
-#include "config/launcher_config.hpp"
 #include "gravit/gravit_log.hpp"
 #include "gravit/session/session_upkeep.hpp"
 #include "session_store/session_store.hpp"
@@ -80,22 +79,13 @@ Task<LsResult<std::optional<UserSession>>> restore_saved_session(GravitClient& c
     co_return std::optional<UserSession>(std::move(merged));
 }
 
-namespace {
-
-std::string configured_bearer_token(const fs::path& dir) {
-    auto loaded = config::load_config(dir);
-    return loaded ? loaded->gravit_bearer_token : config::default_config().gravit_bearer_token;
-}
-
-}  // namespace
-
 Task<std::optional<UserSession>> gravit_restore_session(std::shared_ptr<GravitLock> gravit,
                                                         platform::CredentialStore& store,
                                                         SessionRefreshed on_refreshed) {
     auto client = co_await gravit->lock();
     config::migrate_legacy_layout();
     const fs::path dir = config::launcher_data_dir();
-    std::string bearer_token = configured_bearer_token(dir);
+    std::string bearer_token = configured_bearer_token();
 
     auto outcome = co_await restore_saved_session(*client, store, dir);
     if (!outcome) {

@@ -124,7 +124,7 @@ Task<Result<UserSession, std::string>> gravit_login(std::shared_ptr<GravitLock> 
     auto session = parse_auth_result(std::move(*reply), auth_id);
     if (!session) co_return fail(session.error().text());
     client->session = clone_session(*session);
-    auto saved = session_store::save_session(session_credentials(*client), *session);
+    auto saved = session_store::save_session(*client->credentials, *session);
     if (!saved) co_return fail(saved.error().text());
     co_return session_for_page(*session);
 }
@@ -153,7 +153,7 @@ Task<Result<Ok, std::string>> gravit_logout(std::shared_ptr<GravitLock> gravit,
         (void)co_await ws_request(*client->ws, "exit", std::move(fields));
     }
     client->session.reset();
-    auto removed = session_store::delete_session(session_credentials(*client));
+    auto removed = session_store::delete_session(*client->credentials);
     if (!removed) co_return fail(removed.error().text());
     const fs::path legacy = dir / "session.json";
     struct stat st {};

@@ -11,8 +11,10 @@ namespace quorvane::gravit {
 
 using runtime::Task;
 
-platform::CredentialStore& session_credentials(const GravitClient& client) {
-    return client.credentials ? *client.credentials : platform::system_credential_store();
+std::string configured_bearer_token() {
+    config::migrate_legacy_layout();
+    auto loaded = config::load_config(config::launcher_data_dir());
+    return loaded ? loaded->gravit_bearer_token : config::default_config().gravit_bearer_token;
 }
 
 nlohmann::json restore_fields(const UserSession& session) {
@@ -59,13 +61,6 @@ LaunchServerError restore_failure(const std::string& restore_error) {
         "Сессия на LaunchServer не восстановлена: {}. Выйдите и войдите снова.", restore_error));
 }
 
-// Read anew on every renewal, so that a changed setting applies without a restart.
-std::string configured_bearer_token() {
-    config::migrate_legacy_layout();
-    auto loaded = config::load_config(config::launcher_data_dir());
-    return loaded ? loaded->gravit_bearer_token : config::default_config().gravit_bearer_token;
-}
-
 UserSession with_new_pair(const UserSession& base, const OAuthToken& pair) {
     UserSession next = clone_session(base);
     next.accessToken = pair.accessToken;
@@ -99,7 +94,7 @@ Task<bool> renew_after_refusal(GravitClient& client) {
     if (!renewed) co_return false;
     UserSession next = with_new_pair(copy, *renewed);
     client.session = clone_session(next);
-    co_return static_cast<bool>(session_store::save_session(session_credentials(client), next));
+    co_return static_cast<bool>(session_store::save_session(*client.credentials, next));
 }
 
 }  // namespace
@@ -132,7 +127,7 @@ Task<LsResult<void>> restore_session(GravitClient& client, UserSession session) 
     UserSession next = merge_user_info(session, *info, {.identity = true, .oauth = true});
     client.session = clone_session(next);
     // The server has accepted the session; a store that refuses it only costs the next start.
-    (void)session_store::save_session(session_credentials(client), next);
+    (void)session_store::save_session(*client.credentials, next);
     co_return Ok{};
 }
 
@@ -148,7 +143,7 @@ Task<LsResult<bool>> refresh_session(GravitClient& client, std::string bearer_to
         if (renewed) {
             UserSession next = with_new_pair(current, *renewed);
             client.session = clone_session(next);
-            auto saved = session_store::save_session(session_credentials(client), next);
+            auto saved = session_store::save_session(*client.credentials, next);
             if (!saved) co_return fail(std::move(saved).error());
             co_return true;
         }
@@ -163,7 +158,7 @@ Task<LsResult<bool>> refresh_session(GravitClient& client, std::string bearer_to
     if (info == reply->end()) co_return false;
     UserSession next = merge_user_info(current, *info, {.identity = false, .oauth = true});
     client.session = clone_session(next);
-    auto saved = session_store::save_session(session_credentials(client), next);
+    auto saved = session_store::save_session(*client.credentials, next);
     if (!saved) co_return fail(std::move(saved).error());
     co_return true;
 }

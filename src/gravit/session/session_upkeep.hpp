@@ -32,10 +32,9 @@ runtime::Task<LsResult<void>> restore_session(GravitClient& client, UserSession 
 // a restore. True when the client's session was replaced and saved; the caller then announces it.
 runtime::Task<LsResult<bool>> refresh_session(GravitClient& client, std::string bearer_token);
 
-// --- shared with the sign-in and start-up restore ----------------------------------------
-
-// Where the client keeps its session between runs.
-platform::CredentialStore& session_credentials(const GravitClient& client);
+// The launcher's bearer token for the site API, read from the configuration (its default when
+// that does not load) on every call, so that a changed setting applies without a restart.
+std::string configured_bearer_token();
 
 // The "restore" request's own fields. The method id goes under both spellings: stock servers
 // read "authId", ours "auth_id".

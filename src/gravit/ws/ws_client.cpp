@@ -34,9 +34,8 @@ Task<void> forget_request(PendingSlot& pending, const Uuid& id) {
 
 // Only JSON text with nothing but white space after the value, nested at most 128 deep.
 std::optional<nlohmann::json> parse_reply(std::string_view text) {
-    json::Reader reader(text);
-    auto value = reader.read_any();
-    if (!value || !reader.finish()) return std::nullopt;
+    auto value = json::parse_value(text);
+    if (!value) return std::nullopt;
     return std::move(*value);
 }
 

@@ -1,14 +1,13 @@
 #include "platform/detached.hpp"
 
 #include <fcntl.h>
-#include <signal.h>
-#include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <thread>
 
 #include "common/os_error.hpp"
+#include "platform/linux/spawn_attributes.hpp"
 #include "platform/process.hpp"
 
 extern char** environ;
@@ -21,28 +20,18 @@ namespace {
 Result<pid_t, std::string> spawn(const std::vector<std::string>& argv, bool search_path) {
     if (argv.empty()) return fail(std::string("nothing to start"));
     std::vector<std::string> copy = argv;
-    std::vector<char*> args;
-    for (auto& a : copy) args.push_back(a.data());
-    args.push_back(nullptr);
+    auto args = c_string_array(copy);
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     for (int fd : {0, 1, 2}) {
         posix_spawn_file_actions_addopen(&actions, fd, "/dev/null", fd == 0 ? O_RDONLY : O_WRONLY,
                                          0);
     }
-    posix_spawnattr_t attr;
-    posix_spawnattr_init(&attr);
-    posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
-    sigset_t none, all;
-    sigemptyset(&none);
-    sigfillset(&all);
-    posix_spawnattr_setsigmask(&attr, &none);
-    posix_spawnattr_setsigdefault(&attr, &all);
+    const DefaultSignalAttributes attr;
     pid_t pid = 0;
     const int rc = search_path
-                       ? ::posix_spawnp(&pid, args[0], &actions, &attr, args.data(), environ)
-                       : ::posix_spawn(&pid, args[0], &actions, &attr, args.data(), environ);
-    posix_spawnattr_destroy(&attr);
+                       ? ::posix_spawnp(&pid, args[0], &actions, attr.get(), args.data(), environ)
+                       : ::posix_spawn(&pid, args[0], &actions, attr.get(), args.data(), environ);
     posix_spawn_file_actions_destroy(&actions);
     if (rc != 0) return fail(os_error_text(rc));
     return pid;

@@ -2,6 +2,7 @@
 // launcher's own schema, in the default collection.
 #include <libsecret/secret.h>
 
+#include <memory>
 #include <string>
 
 #include "platform/credential_store.hpp"
@@ -101,9 +102,8 @@ public:
 
 }  // namespace
 
-CredentialStore& system_credential_store() {
-    static SecretServiceStore store;
-    return store;
+std::shared_ptr<CredentialStore> open_system_credential_store() {
+    return std::make_shared<SecretServiceStore>();
 }
 
 }  // namespace quorvane::platform

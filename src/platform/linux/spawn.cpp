@@ -2,13 +2,14 @@
 
 #include <fcntl.h>
 #include <poll.h>
-#include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #include <cerrno>
 #include <csignal>
 #include <cstring>
 #include <string_view>
+
+#include "platform/linux/spawn_attributes.hpp"
 
 extern char** environ;
 
@@ -36,23 +37,13 @@ std::vector<std::string> child_environment(const SpawnRequest& request) {
     return out;
 }
 
-std::vector<char*> pointers(std::vector<std::string>& items) {
-    std::vector<char*> out;
-    out.reserve(items.size() + 1);
-    for (auto& s : items) out.push_back(s.data());
-    out.push_back(nullptr);
-    return out;
-}
-
 // One posix_spawn with the default signal state; `output_fd` (when set) becomes both output
 // streams.
 int spawn_once(pid_t& pid, const std::string& program, std::vector<std::string>& argv_items,
                std::vector<std::string>& env_items, const std::filesystem::path* working_dir,
                bool own_session, int output_fd) {
     posix_spawn_file_actions_t actions;
-    posix_spawnattr_t attr;
     posix_spawn_file_actions_init(&actions);
-    posix_spawnattr_init(&attr);
     if (output_fd >= 0) {
         posix_spawn_file_actions_adddup2(&actions, output_fd, STDOUT_FILENO);
         posix_spawn_file_actions_adddup2(&actions, output_fd, STDERR_FILENO);
@@ -60,18 +51,11 @@ int spawn_once(pid_t& pid, const std::string& program, std::vector<std::string>&
     // The child gets the standard streams and nothing else of the launcher's.
     posix_spawn_file_actions_addclosefrom_np(&actions, STDERR_FILENO + 1);
     if (working_dir) posix_spawn_file_actions_addchdir_np(&actions, working_dir->c_str());
-    short flags = POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF;
-    if (own_session) flags |= POSIX_SPAWN_SETSID;
-    posix_spawnattr_setflags(&attr, flags);
-    sigset_t none, all;
-    sigemptyset(&none);
-    sigfillset(&all);
-    posix_spawnattr_setsigmask(&attr, &none);
-    posix_spawnattr_setsigdefault(&attr, &all);
-    auto argv = pointers(argv_items);
-    auto envp = pointers(env_items);
-    const int rc = ::posix_spawn(&pid, program.c_str(), &actions, &attr, argv.data(), envp.data());
-    posix_spawnattr_destroy(&attr);
+    const DefaultSignalAttributes attr(own_session);
+    auto argv = c_string_array(argv_items);
+    auto envp = c_string_array(env_items);
+    const int rc =
+        ::posix_spawn(&pid, program.c_str(), &actions, attr.get(), argv.data(), envp.data());
     posix_spawn_file_actions_destroy(&actions);
     return rc;
 }

@@ -10,6 +10,7 @@
 #include <csignal>
 
 #include "common/os_error.hpp"
+#include "platform/linux/spawn_attributes.hpp"
 #include "platform/process.hpp"
 
 extern char** environ;
@@ -52,9 +53,7 @@ Result<std::uint32_t, std::string> spawn_detached(const std::filesystem::path& p
     std::string path = program.string();
     std::vector<std::string> owned{path};
     owned.insert(owned.end(), args.begin(), args.end());
-    std::vector<char*> argv;
-    for (auto& a : owned) argv.push_back(a.data());
-    argv.push_back(nullptr);
+    auto argv = c_string_array(owned);
 
     const int devnull = ::open("/dev/null", O_RDWR | O_CLOEXEC);
     if (devnull < 0) return fail(os_error_text(errno));

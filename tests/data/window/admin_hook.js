@@ -1,5 +1,5 @@
 // Evaluated in the launcher's page by the test hook (body of an async function of `phase`,
-// after site_hook_helpers.js): signs the demo administrator in, opens the administration panel,
+// after hook_helpers.js): signs the demo administrator in, opens the administration panel,
 // reads the sessions tab, bans "steve" and edits the news item "Сезон 3 открыт".
 if (phase !== 'start') return {};
 keepUpdateEventFromPage();

@@ -1,52 +1,19 @@
-// Evaluated in the launcher's page by the test hook (body of an async function of `phase`):
-// signs the demo account in (or finds the restored session), presses PLAY and reports what the
-// page shows on the way: "progress" (the deploy panel), "running" (after "game-running"), then
-// either "stopped" (after "game-stopped", the PLAY button back) or "crash" (the crash panel).
-const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
-const waitFor = async (find, ms) => {
-    for (let waited = 0; waited < ms; waited += 100) {
-        const found = find();
-        if (found) return found;
-        await sleep(100);
-    }
-    return null;
-};
+// Evaluated in the launcher's page by the test hook (body of an async function of `phase`,
+// after hook_helpers.js): signs the demo account in (or finds the restored session), presses
+// PLAY and reports what the page shows on the way: "progress" (the deploy panel), "running"
+// (after "game-running"), then either "stopped" (after "game-stopped", the PLAY button back) or
+// "crash" (the crash panel).
 const report = (value) =>
     window.webkit.messageHandlers.quorvane_test.postMessage({ op: 'report', value });
 
 if (phase !== 'start') return null;
 
-// The hook itself emits a synthetic "launcher-update-progress" after this phase; it would put the
-// update screen over the flow under test, so it is kept from the page.
-let pageSink = window.__QUORVANE_EVENT__;
-window.__testEvents = [];
-Object.defineProperty(window, '__QUORVANE_EVENT__', {
-    configurable: true,
-    get: () => (name, payload) => {
-        window.__testEvents.push(name);
-        if (name !== 'launcher-update-progress' && pageSink) pageSink(name, payload);
-    },
-    set: (fn) => {
-        pageSink = fn;
-    },
-});
+keepUpdateEventFromPage();
 const seen = (name) => window.__testEvents.includes(name);
 
-const home = () => document.querySelector('[data-testid="home-screen"]');
-const screen = await waitFor(() => home() || document.getElementById('nickname'), 60000);
-if (!screen) return { screen: 'none', body: document.body.innerText.slice(0, 400) };
-let how = 'restored';
-if (screen !== home()) {
-    const setValue = (el, value) => {
-        Object.getOwnPropertyDescriptor(HTMLInputElement.prototype, 'value').set.call(el, value);
-        el.dispatchEvent(new Event('input', { bubbles: true }));
-    };
-    setValue(document.getElementById('nickname'), 'demo');
-    setValue(document.getElementById('password'), 'demo');
-    document.getElementById('nickname').form.requestSubmit();
-    if (!(await waitFor(home, 60000))) return { screen: 'login', body: document.body.innerText.slice(0, 400) };
-    how = 'signed-in';
-}
+const signedIn = await signInDemo();
+if (!signedIn.how) return signedIn;
+const how = signedIn.how;
 await waitFor(() => !document.getElementById('boot-splash'), 20000);
 
 const play = () => {

@@ -1,5 +1,5 @@
 // Evaluated in the launcher's page by the test hook (body of an async function of `phase`,
-// after site_hook_helpers.js): registers a new account from the sign-in screen, sees the
+// after hook_helpers.js): registers a new account from the sign-in screen, sees the
 // verification screen, presses "I verified" until the stand-in site reports the address
 // confirmed (the test confirms it), then signs the new account in.
 if (phase !== 'start') return {};
