@@ -93,8 +93,6 @@ concept IsRecord = requires { RecordTraits<T>::fields; };
 template <class T>
 concept IsEnum = requires { EnumTraits<T>::values; };
 
-// --- scalars -------------------------------------------------------------------------------
-
 template <>
 struct Codec<bool> {
     static JsonResult<bool> read(Reader& r) { return r.read_bool(); }
@@ -180,8 +178,6 @@ struct Codec<nlohmann::json> {
     static void write(Writer& w, const nlohmann::json& v) { w.any(v); }
 };
 
-// --- containers ----------------------------------------------------------------------------
-
 template <class T>
 struct Codec<std::optional<T>> {
     static JsonResult<std::optional<T>> read(Reader& r) {
@@ -245,8 +241,6 @@ struct Codec<std::map<std::string, T>> {
     }
 };
 
-// --- enums written as strings --------------------------------------------------------------
-
 template <class E>
 std::string_view enum_name(E v) {
     for (const auto& [value, name] : EnumTraits<E>::values) {
@@ -274,8 +268,6 @@ struct Codec<E> {
     }
     static void write(Writer& w, E v) { w.string(enum_name(v)); }
 };
-
-// --- records -------------------------------------------------------------------------------
 
 template <IsRecord T>
 struct Codec<T> {
@@ -381,8 +373,6 @@ private:
         }(std::make_index_sequence<count>{});
     }
 };
-
-// --- entry points --------------------------------------------------------------------------
 
 // Reads a whole text as one value of T; only white space may follow it.
 template <class T>

@@ -184,8 +184,6 @@ Result<std::tuple<typename Traits<P>::type...>, std::string> take_all(
     }(std::index_sequence_for<P...>{});
 }
 
-// --- answers -------------------------------------------------------------------------------
-
 template <class T>
 struct IsResult : std::false_type {};
 template <class T, class E>

@@ -53,7 +53,7 @@ struct Step {
     StepFn run;
 };
 
-// --- the steps, in the files named after their part of the run -----------------------------
+// The steps, each in the file named after its part of the run.
 
 // deploy_local_steps.cpp
 runtime::Task<StepOutcome> set_presence_launching(DeployRun& run);
