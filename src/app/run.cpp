@@ -11,7 +11,7 @@
 #include "lib/startup.hpp"
 #include "platform/temp_dir.hpp"
 #include "shell/app_context.hpp"
-#include "shell/shell_app.hpp"
+#include "shell/gtk/shell_app.hpp"
 #include "update_runner/cleanup.hpp"
 
 namespace quorvane::app {

@@ -4,10 +4,10 @@
 #include <memory>
 
 #include "shell/embedded_files.hpp"
-#include "shell/window_observer.hpp"
 
 namespace quorvane::shell {
 class ShellApp;
+class WindowObserver;
 }
 
 namespace quorvane::app {

@@ -12,8 +12,8 @@
 #include <fmt/format.h>
 #include <nlohmann/json.hpp>
 
-#include "shell/page_scheme.hpp"
-#include "shell/shell_app.hpp"
+#include "shell/app_origin.hpp"
+#include "shell/gtk/shell_app.hpp"
 
 namespace quorvane::test {
 

@@ -13,7 +13,7 @@
 #include <memory>
 #include <string>
 
-#include "shell/window_observer.hpp"
+#include "shell/gtk/window_observer.hpp"
 
 namespace quorvane::shell {
 class ShellApp;

@@ -11,8 +11,8 @@
 #include "lib/app_setup.hpp"
 #include "lib/command_call.hpp"
 #include "shell/app_context.hpp"
-#include "shell/bridge.hpp"
-#include "shell/window_observer.hpp"
+#include "shell/gtk/bridge.hpp"
+#include "shell/gtk/window_observer.hpp"
 
 namespace quorvane::shell {
 

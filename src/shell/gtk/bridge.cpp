@@ -1,11 +1,11 @@
-#include "shell/bridge.hpp"
+#include "shell/gtk/bridge.hpp"
 
 #include <exception>
 
+#include "shell/app_origin.hpp"
 #include "shell/bridge_protocol.hpp"
+#include "shell/gtk/shell_app.hpp"
 #include "shell/main_thread.hpp"
-#include "shell/page_scheme.hpp"
-#include "shell/shell_app.hpp"
 
 namespace quorvane::shell {
 

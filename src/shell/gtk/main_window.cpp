@@ -4,11 +4,12 @@
 
 #include "build_settings.hpp"
 #include "platform/paths.hpp"
-#include "shell/bridge.hpp"
+#include "shell/app_origin.hpp"
+#include "shell/gtk/bridge.hpp"
+#include "shell/gtk/page_scheme_handler.hpp"
+#include "shell/gtk/shell_app.hpp"
 #include "shell/main_thread.hpp"
 #include "shell/page_files.hpp"
-#include "shell/page_scheme.hpp"
-#include "shell/shell_app.hpp"
 
 namespace quorvane::shell {
 

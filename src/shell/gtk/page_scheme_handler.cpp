@@ -1,7 +1,8 @@
-#include "shell/page_scheme.hpp"
+#include "shell/gtk/page_scheme_handler.hpp"
 
 #include <string>
 
+#include "shell/app_origin.hpp"
 #include "shell/main_thread.hpp"
 #include "shell/page_files.hpp"
 
@@ -56,19 +57,6 @@ void serve(WebKitURISchemeRequest* request, gpointer user_data) {
 }
 
 }  // namespace
-
-bool is_app_uri(const char* uri) {
-    if (uri == nullptr) return false;
-    GUri* parsed = g_uri_parse(uri, G_URI_FLAGS_NONE, nullptr);
-    if (parsed == nullptr) return false;
-    const char* scheme = g_uri_get_scheme(parsed);
-    const char* host = g_uri_get_host(parsed);
-    const bool ok = scheme && host && g_strcmp0(scheme, page_scheme) == 0 &&
-                    g_strcmp0(host, "app") == 0 && g_uri_get_port(parsed) == -1 &&
-                    g_uri_get_userinfo(parsed) == nullptr;
-    g_uri_unref(parsed);
-    return ok;
-}
 
 void register_page_scheme(WebKitWebContext* context, const EmbeddedFileSet* files) {
     webkit_web_context_register_uri_scheme(context, page_scheme, serve,

@@ -1,4 +1,4 @@
-#include "shell/shell_app.hpp"
+#include "shell/gtk/shell_app.hpp"
 
 #include <cstdio>
 #include <cstdlib>
