@@ -1,15 +1,13 @@
 #include "avatars/avatars.hpp"
 
-#include <unistd.h>
-#include <cerrno>
+#include <algorithm>
 
 #include "avatars/avatar_image.hpp"
-#include "common/atomic_file.hpp"
 #include "common/base64.hpp"
 #include "common/os_error.hpp"
-#include "common/read_file.hpp"
 #include "common/text.hpp"
 #include "config/data_dir.hpp"
+#include "platform/files.hpp"
 
 namespace quorvane::avatars {
 
@@ -19,11 +17,6 @@ namespace {
 
 bool is_uuid_char(char c) {
     return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F') || c == '-';
-}
-
-bool exists_here(const fs::path& p) {
-    std::error_code ec;
-    return fs::exists(fs::symlink_status(p, ec));
 }
 
 }  // namespace
@@ -57,7 +50,7 @@ Result<std::string, std::string> profile_set_avatar(const std::string& uuid,
         }
         return fail(std::string("Формат не поддерживается (PNG, JPEG, WebP)"));
     }
-    auto written = write_file_atomic(path, *png);
+    auto written = platform::write_file_atomic(path, *png);
     if (!written) {
         return fail("Не удалось сохранить аватар: " + os_error_text(written.error()));
     }
@@ -66,22 +59,23 @@ Result<std::string, std::string> profile_set_avatar(const std::string& uuid,
 
 std::optional<std::string> profile_get_avatar_data(const std::string& uuid) {
     auto path = avatar_path(uuid);
-    if (!path || !exists_here(*path)) return std::nullopt;
-    auto bytes = read_whole_file(*path);
+    if (!path || !platform::entry_exists(*path)) return std::nullopt;
+    auto bytes = platform::read_whole_file(*path);
     if (!bytes) return std::nullopt;
     return "data:image/png;base64," + base64_encode(*bytes);
 }
 
 std::optional<std::string> profile_get_avatar_path(const std::string& uuid) {
     auto path = avatar_path(uuid);
-    if (!path || !exists_here(*path)) return std::nullopt;
+    if (!path || !platform::entry_exists(*path)) return std::nullopt;
     return lossy_utf8(path->string());
 }
 
 Result<Ok, std::string> profile_remove_avatar(const std::string& uuid) {
     const fs::path path = QV_TRY(avatar_path(uuid));
-    if (!exists_here(path)) return Ok{};
-    if (::unlink(path.c_str()) != 0) return fail(os_error_text(errno));
+    if (!platform::entry_exists(path)) return Ok{};
+    auto removed = platform::remove_file(path);
+    if (!removed) return fail(os_error_text(removed.error()));
     return Ok{};
 }
 

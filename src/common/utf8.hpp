@@ -13,4 +13,7 @@ bool is_valid_utf8(std::string_view bytes);
 // growing file keeps for its next read.
 std::size_t incomplete_utf8_tail(std::string_view bytes);
 
+// The text of an invalid-UTF-8 read, as the launcher reports it.
+inline constexpr std::string_view invalid_utf8_text = "stream did not contain valid UTF-8";
+
 }  // namespace quorvane

@@ -4,8 +4,8 @@
 
 #include <fmt/format.h>
 
-#include "common/atomic_file.hpp"
 #include "common/os_error.hpp"
+#include "platform/files.hpp"
 #include "platform/paths.hpp"
 
 namespace quorvane::config {
@@ -16,12 +16,7 @@ namespace {
 
 std::atomic<ShortcutRepair> shortcut_repair{nullptr};
 
-// Existence and kind without following a link.
-bool exists_here(const fs::path& p) {
-    std::error_code ec;
-    return fs::exists(fs::symlink_status(p, ec));
-}
-
+// A folder itself, not a link to one.
 bool is_real_dir(const fs::path& p) {
     std::error_code ec;
     return fs::is_directory(fs::symlink_status(p, ec));
@@ -31,7 +26,7 @@ bool is_real_dir(const fs::path& p) {
 Result<void, std::error_code> copy_entry(const fs::path& source, const fs::path& target) {
     std::error_code ec;
     if (fs::is_symlink(fs::symlink_status(source, ec))) {
-        if (exists_here(target)) fs::remove(target, ec);
+        if (platform::entry_exists(target)) fs::remove(target, ec);
         fs::copy_symlink(source, target, ec);
     } else {
         fs::copy_file(source, target, fs::copy_options::overwrite_existing, ec);
@@ -41,7 +36,7 @@ Result<void, std::error_code> copy_entry(const fs::path& source, const fs::path&
 }
 
 void rename_aside(const fs::path& old_path, const fs::path& new_path, std::string_view what) {
-    if (exists_here(new_path)) return;
+    if (platform::entry_exists(new_path)) return;
     std::error_code ec;
     fs::rename(old_path, new_path, ec);
     if (ec) {
@@ -89,7 +84,7 @@ void move_dir_recursive(const fs::path& source, const fs::path& target) {
         const fs::path from = it->path();
         if (from.filename() == legacy_marker_name) continue;
         const fs::path to = target / from.filename();
-        if (!exists_here(to)) {
+        if (!platform::entry_exists(to)) {
             std::error_code rename_ec;
             fs::rename(from, to, rename_ec);
             if (!rename_ec) {
@@ -115,7 +110,7 @@ void move_dir_recursive(const fs::path& source, const fs::path& target) {
 void migrate_legacy_layout() {
     const fs::path data_dir = launcher_data_dir();
     const fs::path marker = data_dir / legacy_marker_name;
-    if (exists_here(marker)) return;
+    if (platform::entry_exists(marker)) return;
 
     const fs::path base = platform::local_data_base();
     const fs::path old_data = base / "QuorvaneLauncher";
@@ -123,7 +118,7 @@ void migrate_legacy_layout() {
     const bool data_present = is_real_dir(old_data);
     const bool programs_present = is_real_dir(old_programs);
 
-    auto write_marker = [&] { (void)write_file_atomic(marker, "ok\n"); };
+    auto write_marker = [&] { (void)platform::write_file_atomic(marker, "ok\n"); };
     std::error_code ec;
     if (!data_present && !programs_present) {
         fs::create_directories(data_dir, ec);
@@ -143,7 +138,7 @@ void migrate_legacy_layout() {
     const auto exe_name = platform::launcher_executable_name();
     const fs::path new_exe = data_dir / exe_name;
     const fs::path old_exe = old_programs / exe_name;
-    if (!exists_here(new_exe) && exists_here(old_exe)) {
+    if (!platform::entry_exists(new_exe) && platform::entry_exists(old_exe)) {
         auto copied = copy_entry(old_exe, new_exe);
         if (!copied) {
             update_log(

@@ -1,27 +1,17 @@
 #include "config/launcher_config.hpp"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <cerrno>
-
-#include "common/atomic_file.hpp"
 #include "common/os_error.hpp"
-#include "common/read_file.hpp"
 #include "common/text.hpp"
 #include "common/utf8.hpp"
 #include "config/repair.hpp"
+#include "platform/files.hpp"
 
 namespace quorvane::config {
 
 namespace {
 
-bool metadata_readable(const std::filesystem::path& path) {
-    struct stat st {};
-    return ::stat(path.c_str(), &st) == 0;
-}
-
 ConfigResult<std::string> read_text(const std::filesystem::path& path) {
-    auto content = read_whole_file(path);
+    auto content = platform::read_whole_file(path);
     if (!content) return fail(ConfigError::io(content.error()));
     if (!is_valid_utf8(*content)) return fail(ConfigError::io(std::string(invalid_utf8_text)));
     return std::move(*content);
@@ -39,7 +29,7 @@ std::string render_config(const LauncherConfig& config) {
 
 ConfigResult<void> save_config(const LauncherConfig& config,
                                const std::filesystem::path& data_dir) {
-    auto written = write_file_atomic(data_dir / config_file_name, render_config(config));
+    auto written = platform::write_file_atomic(data_dir / config_file_name, render_config(config));
     if (!written) return fail(ConfigError::io(written.error()));
     return Ok{};
 }
@@ -53,7 +43,7 @@ LauncherConfig default_config() {
 ConfigResult<LauncherConfig> load_config(const std::filesystem::path& data_dir) {
     const auto path = data_dir / config_file_name;
     LauncherConfig config;
-    if (!metadata_readable(path)) {
+    if (!platform::path_exists(path)) {
         config = default_config();
     } else {
         std::string text = QV_TRY(read_text(path));
@@ -68,7 +58,7 @@ ConfigResult<LauncherConfig> load_config(const std::filesystem::path& data_dir) 
 
     bool changed = repair_config(config, memory_limits());
 
-    bool must_save = changed || !metadata_readable(path);
+    bool must_save = changed || !platform::path_exists(path);
     if (trim(config.discord_client_id).empty()) {
         config.discord_client_id = std::string(build::discord_app_id);
         must_save = true;

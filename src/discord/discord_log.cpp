@@ -1,8 +1,5 @@
 #include "discord/discord_log.hpp"
 
-#include <fcntl.h>
-#include <unistd.h>
-
 #include <cstdio>
 #include <filesystem>
 #include <mutex>
@@ -11,6 +8,7 @@
 
 #include "common/unix_time.hpp"
 #include "config/data_dir.hpp"
+#include "platform/files.hpp"
 
 namespace quorvane::discord {
 
@@ -18,13 +16,6 @@ namespace {
 
 // Lines of one process keep their order across the threads that log.
 std::mutex log_order;
-
-void append_line(const std::filesystem::path& file, const std::string& line) {
-    const int fd = ::open(file.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0644);
-    if (fd < 0) return;
-    (void)!::write(fd, line.data(), line.size());
-    ::close(fd);
-}
 
 }  // namespace
 
@@ -37,7 +28,7 @@ void discord_log(std::string_view message) {
     const auto line = fmt::format("{}\t{}\n", now > 0 ? now : 0, message);
     const auto echo = fmt::format("[discord-rpc] {}\n", message);
     std::lock_guard lock(log_order);
-    append_line(dir / discord_log_name, line);
+    platform::append_to_file(dir / discord_log_name, line);
     std::fputs(echo.c_str(), stderr);
 }
 

@@ -5,13 +5,12 @@
 
 #include <nlohmann/json.hpp>
 
-#include "common/atomic_file.hpp"
 #include "common/os_error.hpp"
-#include "common/read_file.hpp"
 #include "common/text.hpp"
 #include "common/utf8.hpp"
 #include "config/data_dir.hpp"
 #include "json/record.hpp"
+#include "platform/files.hpp"
 
 namespace quorvane::keybinds {
 
@@ -39,7 +38,7 @@ LsResult<void> create_dirs(const fs::path& dir) {
 }
 
 LsResult<void> write_text(const fs::path& path, std::string_view text) {
-    auto written = write_file_atomic(path, text);
+    auto written = platform::write_file_atomic(path, text);
     if (!written) return fail(launch_error(written.error()));
     return Ok{};
 }
@@ -49,7 +48,7 @@ LsResult<std::string> read_options_text(const fs::path& client_dir) {
     const fs::path path = client_dir / options_file;
     std::error_code ec;
     if (!fs::exists(fs::symlink_status(path, ec))) return std::string();
-    auto text = read_whole_file(path);
+    auto text = platform::read_whole_file(path);
     if (!text) return fail(launch_error(text.error()));
     if (!is_valid_utf8(*text)) {
         return fail(LaunchServerError::launch(std::string(invalid_utf8_text)));
@@ -83,7 +82,7 @@ BindingMap keybind_entries(const nlohmann::json& object) {
 }
 
 BindingMap load_saved_keybinds(const fs::path& data_dir) {
-    auto text = read_whole_file(data_dir / keybinds_file);
+    auto text = platform::read_whole_file(data_dir / keybinds_file);
     if (!text || !is_valid_utf8(*text)) return {};
     auto tree = json::parse_value(*text);
     if (!tree) return {};

@@ -1,7 +1,7 @@
 #include "keybinds/options_file.hpp"
 
-#include "common/read_file.hpp"
 #include "common/utf8.hpp"
+#include "platform/files.hpp"
 
 namespace quorvane::keybinds {
 
@@ -51,7 +51,7 @@ std::string set_options_value(std::string_view text, std::string_view name,
 
 BindingMap read_options_keybinds(const std::filesystem::path& client_dir) {
     BindingMap out;
-    auto text = read_whole_file(client_dir / "options.txt");
+    auto text = platform::read_whole_file(client_dir / "options.txt");
     if (!text || !is_valid_utf8(*text)) return out;
     for (std::string_view line : split_lines(*text)) {
         std::size_t colon = line.find(':');

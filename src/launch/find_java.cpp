@@ -8,6 +8,7 @@
 
 #include "common/utf8.hpp"
 #include "launch/launch_messages.hpp"
+#include "platform/files.hpp"
 #include "platform/game_platform.hpp"
 #include "platform/java_runtime_platform.hpp"
 #include "platform/spawn.hpp"
@@ -17,11 +18,6 @@ namespace quorvane::launch {
 namespace fs = std::filesystem;
 
 namespace {
-
-bool has_entry(const fs::path& p) {
-    std::error_code ec;
-    return fs::exists(p, ec);
-}
 
 fs::path java_in(const fs::path& home) {
     return home / "bin" / platform::runtime_java_name;
@@ -67,9 +63,10 @@ JavaSearch JavaSearch::from_environment() {
 }
 
 LsResult<fs::path> find_java(const fs::path& java_dir, const JavaSearch& search) {
-    if (auto own = java_in(java_dir); has_entry(own)) return own;
+    if (auto own = java_in(java_dir); platform::path_exists(own)) return own;
     if (search.java_home) {
-        if (auto from_home = java_in(*search.java_home); has_entry(from_home)) return from_home;
+        if (auto from_home = java_in(*search.java_home); platform::path_exists(from_home))
+            return from_home;
     }
     for (const auto& root : search.vendor_roots) {
         std::error_code ec;
@@ -77,7 +74,8 @@ LsResult<fs::path> find_java(const fs::path& java_dir, const JavaSearch& search)
         if (ec) continue;
         for (const fs::directory_iterator end; it != end; it.increment(ec)) {
             if (ec) break;
-            if (auto candidate = java_in(it->path()); has_entry(candidate)) return candidate;
+            if (auto candidate = java_in(it->path()); platform::path_exists(candidate))
+                return candidate;
         }
     }
     return fail(LaunchServerError::launch(std::string(java_not_found_text)));

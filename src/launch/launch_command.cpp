@@ -8,6 +8,7 @@
 #include "launch/find_java.hpp"
 #include "launch/launch_messages.hpp"
 #include "launch/quick_join.hpp"
+#include "platform/files.hpp"
 #include "platform/game_platform.hpp"
 
 namespace quorvane::launch {
@@ -15,11 +16,6 @@ namespace quorvane::launch {
 namespace fs = std::filesystem;
 
 namespace {
-
-bool has_entry(const fs::path& p) {
-    std::error_code ec;
-    return fs::exists(p, ec);
-}
 
 std::string absolute_text(const fs::path& p) {
     std::error_code ec;
@@ -83,14 +79,14 @@ std::optional<std::string> resolve_class_path_entry(const std::string& entry,
                                                     const LaunchDirs& dirs,
                                                     std::vector<std::string>& missing) {
     const fs::path p = join_unix_path(dirs.client, entry);
-    if (has_entry(p)) return absolute_text(p);
+    if (platform::path_exists(p)) return absolute_text(p);
     missing.push_back(entry);
     return std::nullopt;
 }
 
 std::optional<std::string> resolve_module_path(const std::string& entry, const LaunchDirs& dirs) {
     const fs::path p = join_unix_path(dirs.client, entry);
-    if (has_entry(p)) return absolute_text(p);
+    if (platform::path_exists(p)) return absolute_text(p);
     return std::nullopt;
 }
 
@@ -98,7 +94,7 @@ LsResult<LaunchCommand> class_path_command(const UserSession& session,
                                            const gravit::ClientProfile& profile,
                                            const LaunchDirs& dirs, const LaunchSettings& settings,
                                            const JavaSearch& java_search) {
-    if (!has_entry(dirs.client / "minecraft.jar"))
+    if (!platform::path_exists(dirs.client / "minecraft.jar"))
         return fail(launch_error(minecraft_jar_missing_text));
     auto java = find_java(dirs.java, java_search);
     if (!java) return fail(std::move(java).error());
@@ -120,7 +116,7 @@ LsResult<LaunchCommand> class_path_command(const UserSession& session,
         return fail(LaunchServerError::launch(fmt::format(fmt::runtime(libraries_incomplete_text),
                                                           missing.size(), joined(first, ", "))));
     }
-    if (!has_entry(join_unix_path(dirs.client, bootstrap_jar))) {
+    if (!platform::path_exists(join_unix_path(dirs.client, bootstrap_jar))) {
         return fail(launch_error(bootstrap_missing_text));
     }
 
@@ -137,9 +133,11 @@ LsResult<LaunchCommand> class_path_command(const UserSession& session,
     args.push_back("-Dlauncher.runtime.auth.authid=" + session.authId);
     args.push_back("-Dlauncher.runtime.auth.accesstoken=" +
                    (session.oauth ? session.oauth->accessToken : session.accessToken));
-    if (const fs::path runtime_jar = dirs.runtime / runtime_jar_name; has_entry(runtime_jar)) {
+    if (const fs::path runtime_jar = dirs.runtime / runtime_jar_name;
+        platform::path_exists(runtime_jar)) {
         std::string boot = runtime_jar.string();
-        if (const fs::path authlib = dirs.runtime / authlib_jar_name; has_entry(authlib)) {
+        if (const fs::path authlib = dirs.runtime / authlib_jar_name;
+            platform::path_exists(authlib)) {
             boot += separator + authlib.string();
         }
         args.push_back("-Xbootclasspath/a:" + boot);
@@ -157,7 +155,7 @@ LsResult<LaunchCommand> class_path_command(const UserSession& session,
                  session.accessToken, "--userType", "mojang", "--userProperties", "{}", "--version",
                  version, "--gameDir", dirs.client.string()});
     const fs::path index_file = dirs.assets / "indexes" / (asset_index + ".json");
-    if (!has_entry(index_file)) return fail(launch_error(assets_missing_text));
+    if (!platform::path_exists(index_file)) return fail(launch_error(assets_missing_text));
     args.insert(args.end(), {"--assetsDir", dirs.assets.string(), "--assetIndex", asset_index});
     if (settings.quick_join) {
         if (auto target =
@@ -178,12 +176,13 @@ LsResult<LaunchCommand> runtime_jar_command(const UserSession& session,
     memory_and_natives(args, dirs, settings.memory_mb);
     args.push_back("-Dquorvane.token=" + session.accessToken);
     args.push_back("-Dquorvane.username=" + session.username);
-    if (const fs::path runtime_jar = dirs.runtime / runtime_jar_name; has_entry(runtime_jar)) {
+    if (const fs::path runtime_jar = dirs.runtime / runtime_jar_name;
+        platform::path_exists(runtime_jar)) {
         args.insert(args.end(), {"-cp", runtime_jar.string(), std::string(runtime_entry_class)});
     } else {
         std::optional<fs::path> client_jar;
         for (std::string_view name : {"client.jar", "minecraft.jar", "forge.jar"}) {
-            if (has_entry(dirs.client / name)) {
+            if (platform::path_exists(dirs.client / name)) {
                 client_jar = dirs.client / name;
                 break;
             }
@@ -216,7 +215,7 @@ LsResult<LaunchCommand> java_client_command(const UserSession& session,
 
 std::optional<fs::path> find_start_script(const fs::path& client_dir) {
     for (auto name : platform::start_script_names) {
-        if (const fs::path p = client_dir / name; has_entry(p)) return p;
+        if (const fs::path p = client_dir / name; platform::path_exists(p)) return p;
     }
     return std::nullopt;
 }

@@ -2,12 +2,11 @@
 
 #include <fmt/format.h>
 
-#include "common/atomic_file.hpp"
 #include "common/os_error.hpp"
-#include "common/read_file.hpp"
 #include "common/text.hpp"
 #include "config/data_dir.hpp"
 #include "net/url.hpp"
+#include "platform/files.hpp"
 #include "platform/temp_dir.hpp"
 #include "self_update/update_state.hpp"
 
@@ -21,11 +20,6 @@ namespace {
 void remove_quietly(const fs::path& p) {
     std::error_code ec;
     fs::remove(p, ec);
-}
-
-bool exists_quietly(const fs::path& p) {
-    std::error_code ec;
-    return fs::exists(fs::symlink_status(p, ec));
 }
 
 bool is_https(std::string_view url) {
@@ -88,15 +82,15 @@ runtime::Task<Result<void, std::string>> download_and_install_update_at(const Up
                         temp.string()));
     }
     const std::string identity = fmt::format("{}\n{}\n", expected, manifest.download_url);
-    auto meta_text = read_whole_file(paths.meta);
+    auto meta_text = platform::read_whole_file(paths.meta);
     if (!meta_text || *meta_text != identity) {
-        if (exists_quietly(paths.partial)) {
+        if (platform::entry_exists(paths.partial)) {
             update_log("discarding stale partial installer from another release");
             remove_quietly(paths.partial);
         }
         remove_quietly(paths.meta);
     }
-    if (auto written = write_file_atomic(paths.meta, identity); !written) {
+    if (auto written = platform::write_file_atomic(paths.meta, identity); !written) {
         co_return fail(fmt::format("Не удалось сохранить состояние загрузки: {}",
                                    os_error_text(written.error())));
     }

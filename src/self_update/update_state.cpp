@@ -2,9 +2,8 @@
 
 #include <limits>
 
-#include "common/atomic_file.hpp"
-#include "common/read_file.hpp"
 #include "common/utf8.hpp"
+#include "platform/files.hpp"
 
 namespace quorvane::self_update {
 
@@ -19,7 +18,7 @@ namespace {
 
 template <class T>
 void write_state_file(const fs::path& path, const T& record) {
-    (void)write_file_atomic(path, json::to_json_pretty(record));
+    (void)platform::write_file_atomic(path, json::to_json_pretty(record));
 }
 
 void remove_quietly(const fs::path& path) {
@@ -30,7 +29,7 @@ void remove_quietly(const fs::path& path) {
 }  // namespace
 
 UpdateState read_update_state(const fs::path& data_dir) {
-    auto text = read_whole_file(data_dir / update_state_name);
+    auto text = platform::read_whole_file(data_dir / update_state_name);
     if (!text || !is_valid_utf8(*text)) return {};
     auto state = json::from_json<UpdateState>(*text);
     if (!state) return {};

@@ -1,11 +1,9 @@
 #include "session_store/session_store.hpp"
 
-#include <sys/stat.h>
-
 #include <algorithm>
 
-#include "common/read_file.hpp"
 #include "common/utf8.hpp"
+#include "platform/files.hpp"
 
 namespace quorvane::session_store {
 
@@ -45,9 +43,8 @@ LsResult<void> delete_session(platform::CredentialStore& store) {
 LsResult<std::optional<UserSession>> import_session_file(platform::CredentialStore& store,
                                                          const fs::path& folder) {
     const fs::path path = folder / "session.json";
-    struct stat st {};
-    if (::stat(path.c_str(), &st) != 0) return std::optional<UserSession>{};
-    auto text = read_whole_file(path);
+    if (!platform::path_exists(path)) return std::optional<UserSession>{};
+    auto text = platform::read_whole_file(path);
     if (!text) return fail(LaunchServerError::io(text.error()));
     if (!is_valid_utf8(*text)) return fail(LaunchServerError::io(std::string(invalid_utf8_text)));
     auto session = parse_user_session(*text);

@@ -2,9 +2,9 @@
 
 #include <fmt/format.h>
 
-#include "common/atomic_file.hpp"
 #include "common/os_error.hpp"
 #include "config/data_dir.hpp"
+#include "platform/files.hpp"
 #include "platform/paths.hpp"
 #include "platform/shortcuts.hpp"
 
@@ -22,7 +22,7 @@ void repair_shortcuts() {
     for (const fs::path& shortcut : {places.desktop, places.menu}) {
         // Only a file of ours that is there already; a link is not followed.
         if (!fs::is_regular_file(fs::symlink_status(shortcut, ec))) continue;
-        if (auto written = write_file_atomic(shortcut, text); !written) {
+        if (auto written = platform::write_file_atomic(shortcut, text); !written) {
             config::update_log(fmt::format("shortcut repair skip {}: {}", shortcut.string(),
                                            os_error_text(written.error())));
             continue;

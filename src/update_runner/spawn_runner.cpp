@@ -7,9 +7,9 @@
 
 #include <fmt/format.h>
 
-#include "common/atomic_file.hpp"
 #include "common/os_error.hpp"
 #include "config/data_dir.hpp"
+#include "platform/files.hpp"
 #include "platform/paths.hpp"
 #include "platform/process.hpp"
 #include "platform/shortcuts.hpp"
@@ -51,7 +51,7 @@ Result<void, std::string> spawn_update_runner(const platform::RunnerValues& valu
     config::update_log(fmt::format("spawning update runner installer={} expected_exe_sha512={}",
                                    values.installer.string(),
                                    values.expected_sha512.empty() ? "(none)" : "set"));
-    if (auto written = write_file_atomic(script, platform::update_runner_script(values));
+    if (auto written = platform::write_file_atomic(script, platform::update_runner_script(values));
         !written) {
         return fail(os_error_text(written.error()));
     }

@@ -2,10 +2,10 @@
 
 #include <fmt/format.h>
 
-#include "common/read_file.hpp"
 #include "common/safe_path.hpp"
 #include "common/text.hpp"
 #include "common/utf8.hpp"
+#include "platform/files.hpp"
 
 namespace quorvane::gravit {
 
@@ -43,7 +43,7 @@ json::JsonResult<AssetIndex> parse_asset_index(std::string_view text) {
 
 LsResult<std::vector<DownloadItem>> read_asset_index(const fs::path& index_path,
                                                      const fs::path& asset_dir) {
-    auto text = read_whole_file(index_path);
+    auto text = platform::read_whole_file(index_path);
     if (!text) return fail(LaunchServerError::io(text.error()));
     if (!is_valid_utf8(*text)) return fail(LaunchServerError::io(std::string(invalid_utf8_text)));
     auto index = parse_asset_index(*text);

@@ -5,7 +5,6 @@
 #include <fmt/format.h>
 
 #include "build_settings.hpp"
-#include "common/read_file.hpp"
 #include "common/text.hpp"
 #include "gravit/assets/asset_index.hpp"
 #include "gravit/download/download_file.hpp"
@@ -14,6 +13,7 @@
 #include "gravit/sync/profile_folders.hpp"
 #include "gravit/sync/profile_sync.hpp"
 #include "gravit/sync/task_group.hpp"
+#include "platform/files.hpp"
 
 namespace quorvane::gravit {
 
@@ -25,7 +25,7 @@ namespace {
 // An index is kept only when it reads as one: an error page served with 200 must not stand in
 // for it, since a present index is never fetched again.
 LsResult<void> require_asset_index(const fs::path& staged) {
-    auto text = read_whole_file(staged);
+    auto text = platform::read_whole_file(staged);
     if (!text) return fail(LaunchServerError::io(text.error()));
     auto index = parse_asset_index(*text);
     if (!index) return fail(LaunchServerError::http(index.error().text()));

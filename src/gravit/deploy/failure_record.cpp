@@ -4,9 +4,9 @@
 
 #include <fmt/format.h>
 
-#include "common/atomic_file.hpp"
 #include "common/unix_time.hpp"
 #include "config/data_dir.hpp"
+#include "platform/files.hpp"
 
 namespace quorvane::gravit::deploy {
 
@@ -23,13 +23,14 @@ std::string record_step_failure(std::string_view step, std::string text) {
     const std::int64_t now = unix_now();
     config::migrate_legacy_layout();
     const fs::path data_dir = config::launcher_data_dir();
-    (void)write_file_atomic(data_dir / last_deploy_error_file, step_failure_text(now, step, text));
+    (void)platform::write_file_atomic(data_dir / last_deploy_error_file,
+                                      step_failure_text(now, step, text));
     return text;
 }
 
 void record_guard_failure(const fs::path& data_dir, std::string_view step, std::string_view text) {
-    (void)write_file_atomic(data_dir / last_deploy_error_file,
-                            fmt::format("step={}\n{}", step, text));
+    (void)platform::write_file_atomic(data_dir / last_deploy_error_file,
+                                      fmt::format("step={}\n{}", step, text));
 }
 
 }  // namespace quorvane::gravit::deploy

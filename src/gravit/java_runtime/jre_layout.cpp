@@ -10,6 +10,7 @@
 #include <fmt/format.h>
 
 #include "common/archive/archive.hpp"
+#include "platform/files.hpp"
 #include "platform/java_runtime_platform.hpp"
 
 namespace quorvane::gravit {
@@ -19,8 +20,7 @@ namespace fs = std::filesystem;
 namespace {
 
 bool has_java(const fs::path& dir) {
-    std::error_code ec;
-    return fs::exists(fs::symlink_status(java_executable(dir), ec));
+    return platform::entry_exists(java_executable(dir));
 }
 
 // The entries of a folder, sorted by name so that every run picks the same one.

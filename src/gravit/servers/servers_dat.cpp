@@ -5,11 +5,11 @@
 
 #include <fmt/format.h>
 
-#include "common/atomic_file.hpp"
 #include "common/text.hpp"
 #include "gravit/download/download_file.hpp"
 #include "gravit/download/update_url.hpp"
 #include "gravit/servers/nbt_writer.hpp"
+#include "platform/files.hpp"
 
 namespace quorvane::gravit {
 
@@ -45,7 +45,7 @@ LsResult<void> require_plain_server_list(const fs::path& staged) {
 LsResult<void> write_servers_dat(const fs::path& path, const std::vector<ServerPair>& pairs) {
     auto bytes = encode_server_list(pairs);
     if (!bytes) return fail(LaunchServerError::io(std::move(bytes).error()));
-    auto written = write_file_atomic(path, *bytes);
+    auto written = platform::write_file_atomic(path, *bytes);
     if (!written) return fail(LaunchServerError::io(written.error()));
     return Ok{};
 }

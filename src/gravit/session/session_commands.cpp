@@ -1,10 +1,9 @@
 #include "gravit/session/session_commands.hpp"
 
-#include <sys/stat.h>
-
 #include "config/data_dir.hpp"
 #include "discord/presence.hpp"
 #include "gravit/session/session_upkeep.hpp"
+#include "platform/files.hpp"
 #include "session_store/session_store.hpp"
 
 namespace quorvane::gravit {
@@ -156,8 +155,7 @@ Task<Result<Ok, std::string>> gravit_logout(std::shared_ptr<GravitLock> gravit,
     auto removed = session_store::delete_session(*client->credentials);
     if (!removed) co_return fail(removed.error().text());
     const fs::path legacy = dir / "session.json";
-    struct stat st {};
-    if (::stat(legacy.c_str(), &st) == 0) {
+    if (platform::path_exists(legacy)) {
         std::error_code ec;
         fs::remove(legacy, ec);
     }
