@@ -48,6 +48,18 @@ struct HeldReply {
     }
 };
 
+// The window's navigation lock is the view's one "decide-policy" handler without user data. GLib
+// acts on handlers matched by signal alone only when a closure, function or data is matched too.
+void set_navigation_lock(WebKitWebView* view, bool locked) {
+    const auto mask = static_cast<GSignalMatchType>(G_SIGNAL_MATCH_ID | G_SIGNAL_MATCH_DATA);
+    const guint signal = g_signal_lookup("decide-policy", WEBKIT_TYPE_WEB_VIEW);
+    if (locked) {
+        g_signal_handlers_unblock_matched(view, mask, signal, 0, nullptr, nullptr, nullptr);
+    } else {
+        g_signal_handlers_block_matched(view, mask, signal, 0, nullptr, nullptr, nullptr);
+    }
+}
+
 // Emits "deploy-progress" from `threads` threads for `seconds`, then answers the count.
 void emit_storm(PageDriver* driver, std::shared_ptr<HeldReply> reply, int threads, double seconds) {
     std::thread([driver, reply, threads, seconds] {
@@ -89,9 +101,7 @@ gboolean on_test_message(WebKitUserContentManager*, JSCValue* value,
     } else if (op == "load-foreign") {
         // Past the navigation lock for one load, to see what the bridge does with such a page.
         driver->lock_bypassed = true;
-        g_signal_handlers_block_matched(driver->view(), G_SIGNAL_MATCH_ID,
-                                        g_signal_lookup("decide-policy", WEBKIT_TYPE_WEB_VIEW), 0,
-                                        nullptr, nullptr, nullptr);
+        set_navigation_lock(driver->view(), false);
         held->answer("true");
         const std::string html = message.value("html", "");
         const std::string base = message.value("base", "");
@@ -131,10 +141,7 @@ void PageDriver::on_window_created(WebKitWebView* view) {
                          if (event != WEBKIT_LOAD_FINISHED) return;
                          if (driver->lock_bypassed) {
                              driver->lock_bypassed = false;
-                             g_signal_handlers_unblock_matched(
-                                 v, G_SIGNAL_MATCH_ID,
-                                 g_signal_lookup("decide-policy", WEBKIT_TYPE_WEB_VIEW), 0, nullptr,
-                                 nullptr, nullptr);
+                             set_navigation_lock(v, true);
                          }
                          if (driver->started || !shell::is_app_uri(webkit_web_view_get_uri(v)))
                              return;

@@ -120,6 +120,7 @@ Result<void, std::string> ShellApp::create_main_window() {
     if (view == nullptr) return fail(std::string("the web view could not be created"));
 
     install_bridge(view, this);
+    // Without user data: that is how the test build's page driver finds the lock to lift it.
     g_signal_connect(view, "decide-policy", G_CALLBACK(on_decide_policy), nullptr);
     g_signal_connect(view, "button-press-event", G_CALLBACK(on_button_press), this);
     g_signal_connect(view, "load-changed", G_CALLBACK(on_load_changed), this);
