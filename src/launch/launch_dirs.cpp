@@ -1,5 +1,6 @@
 #include "launch/launch_dirs.hpp"
 
+#include "gravit/profile/java_version.hpp"
 #include "platform/game_platform.hpp"
 
 namespace quorvane::launch {
@@ -10,15 +11,8 @@ const std::string& profile_folder_name(const gravit::ClientProfile& profile) {
     return profile.dirName.empty() ? profile.title : profile.dirName;
 }
 
-std::string profile_java_version(const gravit::ClientProfile& profile) {
-    if (!profile.javaVersion.empty()) return profile.javaVersion;
-    if (profile.recommendJavaVersion != 0) return std::to_string(profile.recommendJavaVersion);
-    if (profile.minJavaVersion != 0) return std::to_string(profile.minJavaVersion);
-    return {};
-}
-
 LaunchDirs launch_dirs(const fs::path& data_dir, const gravit::ClientProfile& profile) {
-    const std::string java_version = profile_java_version(profile);
+    const std::string java_version = gravit::profile_java_version(profile);
     return {
         .root = data_dir,
         .client = data_dir / "clients" / profile_folder_name(profile),

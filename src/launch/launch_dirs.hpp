@@ -22,10 +22,6 @@ LaunchDirs launch_dirs(const std::filesystem::path& data_dir, const gravit::Clie
 // The profile's folder name: `dirName`, or `title` when that is empty.
 const std::string& profile_folder_name(const gravit::ClientProfile& profile);
 
-// `javaVersion` as written, else `recommendJavaVersion`, else `minJavaVersion` in decimal; empty
-// when none is set. It names the profile's folder under "java".
-std::string profile_java_version(const gravit::ClientProfile& profile);
-
 // The native-library folder of a client folder.
 std::filesystem::path natives_dir(const std::filesystem::path& client_dir);
 

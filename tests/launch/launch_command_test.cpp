@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "gravit/profile/java_version.hpp"
 #include "launch/launch_command.hpp"
 #include "launch/launch_messages.hpp"
 #include "support/temp_dir.hpp"
@@ -487,7 +488,7 @@ TEST(LaunchDirs, FoldersAndJavaVersion) {
         p.javaVersion = r.java_version;
         p.recommendJavaVersion = r.recommend;
         p.minJavaVersion = r.min;
-        EXPECT_EQ(launch::profile_java_version(p), r.want);
+        EXPECT_EQ(gravit::profile_java_version(p), r.want);
     }
     gravit::ClientProfile p;
     p.title = "Title";

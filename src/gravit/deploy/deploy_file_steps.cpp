@@ -4,6 +4,7 @@
 #include "gravit/deploy/deploy_run.hpp"
 #include "gravit/java_runtime/java_install.hpp"
 #include "gravit/launcher_runtime/launcher_runtime.hpp"
+#include "gravit/profile/java_version.hpp"
 #include "gravit/servers/servers_dat.hpp"
 #include "gravit/sync/profile_sync.hpp"
 #include "launch/launch_dirs.hpp"
@@ -58,7 +59,7 @@ runtime::Task<StepOutcome> fetch_root_jars(DeployRun& run) {
 runtime::Task<StepOutcome> install_java(DeployRun& run) {
     JavaInstallEnv env{run.services.pool, run.services.adoptium_base, run.services.progress};
     std::string base = run.web_base;
-    std::string version = launch::profile_java_version(run.profile);
+    std::string version = gravit::profile_java_version(run.profile);
     fs::path java = run.dirs.java;
     auto done =
         co_await ensure_java(std::move(env), std::move(base), std::move(version), std::move(java));
