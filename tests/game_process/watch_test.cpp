@@ -6,6 +6,7 @@
 #include <atomic>
 #include <condition_variable>
 #include <csignal>
+#include <cstdlib>
 #include <mutex>
 #include <thread>
 
@@ -223,6 +224,9 @@ std::vector<WatchCase> cases() {
 
 TEST(Watch, OutcomesOfTheStandInGame) {
     if (!test::standin_game_jar()) GTEST_SKIP() << "no JDK";
+    // The shared runtime folder holds the argument files of games other tests start meanwhile;
+    // each case's own data folder keeps only this launch's.
+    ::unsetenv("XDG_RUNTIME_DIR");
     runtime::Runtime rt(2);
     for (const auto& c : cases()) {
         SCOPED_TRACE(c.name);
