@@ -10,6 +10,10 @@
 set -euo pipefail
 cd "$(dirname "$0")/../.."
 root=$(pwd)
+# Sign-in keeps its session in the Secret Service: a private one, never the user's own.
+if [ -z "${QUORVANE_PRIVATE_SESSION:-}" ]; then
+  exec bash scripts/with-session-services.sh bash "$0" "$@"
+fi
 
 mode=full; files=4000; bytes=$((900 * 1000 * 1000)); runs=3
 if [ "${1:-}" = "--small" ]; then mode=small; files=400; bytes=$((60 * 1000 * 1000)); fi
@@ -45,7 +49,10 @@ mkdir -p "$served"
 cp -al "$data/www/client" "$served/bench"
 boot="$served/bench/libraries/cpw/mods/bootstraplauncher/1.1.2"
 mkdir -p "$boot" "$served/assets/indexes" "$served/launchserver"
+# Both root jars, as a Forge client has them: a missing one would be asked for again (with its
+# retry waits) at every deploy and measure those waits instead of the deploy's own work.
 cp "$game_jar" "$served/bench/minecraft.jar"
+cp "$game_jar" "$served/bench/forge.jar"
 cp "$game_jar" "$boot/bootstraplauncher-1.1.2.jar"
 printf 'exit 0\n' > "$served/bench/standin-script.txt"
 printf '{"objects":{}}' > "$served/assets/indexes/5.json"
