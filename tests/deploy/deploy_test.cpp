@@ -9,13 +9,9 @@
 
 #include <nlohmann/json.hpp>
 
+#include "deploy/deploy_fixture.hpp"
 #include "gravit/deploy/deploy_texts.hpp"
-#include "support/child_process.hpp"
-#include "support/launchserver_peer.hpp"
-#include "support/standin_deploy.hpp"
 #include "support/standin_game.hpp"
-#include "support/system_session.hpp"
-#include "support/temp_dir.hpp"
 
 namespace quorvane::test {
 namespace {
@@ -23,95 +19,6 @@ namespace {
 namespace fs = std::filesystem;
 using json = nlohmann::json;
 using namespace std::chrono_literals;
-
-constexpr std::string_view login_line =
-    "gravit_login {\"login\":\"demo\",\"password\":\"demo\",\"authId\":\"std\"}\n";
-// Bounds a stuck run only; every wait ends on an answer or an event.
-constexpr auto patience = std::chrono::milliseconds(180s);
-
-// A data directory set up for the stand-in LaunchServer, a client folder it serves and the
-// runner that plays the page.
-class Deploy : public ::testing::Test {
-public:
-    void SetUp() override {
-        if (!standin_game_jar() || !system_java_home()) GTEST_SKIP() << "no JDK";
-        ASSERT_TRUE(forget_system_session());
-        publish_standin_game(peer, data, served, {"log started", "exit 0"});
-    }
-    void TearDown() override { (void)forget_system_session(); }
-
-    void serve(const std::string& name, const fs::path& folder, json options = json::object()) {
-        serve_client_dir(peer, name, folder, std::move(options));
-    }
-    void publish(const json& profiles) { peer.control({{"profiles", profiles}}); }
-
-    // The runner with its standard error going to a file of its own.
-    std::unique_ptr<ChildProcess> start_runner() {
-        ChildProcess::Options options;
-        options.args = {"-c", "exec \"$0\" --batch 2>\"$1\"",
-                        built_program("quorvane-invoke").string(), stderr_file.string()};
-        options.env = {"LOCALAPPDATA=" + (tmp / "appdata").string()};
-        options.pipe_stdin = true;
-        return std::make_unique<ChildProcess>("/bin/sh", options);
-    }
-
-    struct Outcome {
-        std::vector<json> lines;  // the events and answers after the sign-in
-        std::string stderr_text;
-    };
-    // Signs in, runs `command` and reads until its answer (and, with `until_event`, until that
-    // event too).
-    Outcome run(const std::string& command, bool sign_in = true,
-                const std::string& until_event = "") {
-        auto runner = start_runner();
-        if (sign_in) runner->write_stdin(login_line);
-        runner->write_stdin(command + "\n");
-        Outcome out;
-        int answers = 0;
-        bool answered = false, event_seen = until_event.empty();
-        while (!answered || !event_seen) {
-            auto line = runner->read_line(patience);
-            if (!line) break;
-            json j = json::parse(*line, nullptr, false);
-            if (j.contains("ok") || j.contains("error")) {
-                if (++answers == (sign_in ? 1 : 0)) {
-                    EXPECT_TRUE(j.contains("ok")) << *line;
-                    continue;
-                }
-                answered = true;
-            } else if (sign_in && answers == 0) {
-                continue;
-            }
-            if (j.value("event", "") == until_event) event_seen = true;
-            out.lines.push_back(std::move(j));
-        }
-        EXPECT_TRUE(answered && event_seen) << runner->transcript();
-        runner->close_stdin();
-        runner->terminate();
-        out.stderr_text = read_file(stderr_file);
-        return out;
-    }
-
-    static std::optional<json> answer_of(const Outcome& o) {
-        for (const auto& l : o.lines) {
-            if (l.contains("ok") || l.contains("error")) return l;
-        }
-        return std::nullopt;
-    }
-    static std::vector<std::string> events_of(const Outcome& o, std::string_view name) {
-        std::vector<std::string> out;
-        for (const auto& l : o.lines) {
-            if (l.value("event", "") == name) out.push_back(l["payload"].dump());
-        }
-        return out;
-    }
-
-    TempDir tmp;
-    fs::path data = tmp / "appdata" / "Project Quorvane";
-    fs::path served = tmp / "served";
-    fs::path stderr_file = tmp / "runner-stderr.txt";
-    LaunchServerPeer peer;
-};
 
 enum class Record { None, Step, Guard };
 

@@ -66,10 +66,11 @@ TEST(ScanLocalDir, SizesDigestsHiddenNamesAndLinks) {
     ASSERT_FALSE(on_file);
     EXPECT_EQ(on_file.error().kind(), LaunchServerError::Kind::Io);
 
+    // A name no server tree could hold is scanned all the same: it can only ever be extra.
     write_file(root / "mods" / "odd\\name", "x");
-    auto unsafe = scan_local_dir(root, false);
-    ASSERT_FALSE(unsafe);
-    EXPECT_NE(unsafe.error().text().find("unsafe file name"), std::string::npos);
+    auto odd = scan_local_dir(root, false);
+    ASSERT_TRUE(odd) << odd.error().text();
+    EXPECT_EQ(odd->map.at("mods").map.at("odd\\name"), HashedEntry::file(1));
 }
 
 TEST(ScanLocalDir, UnreadableSubfolderEndsTheScan) {
@@ -227,30 +228,64 @@ TEST(RemoveOrphans, DeepestFirstWholeFoldersOnlyAndLinksAsLinks) {
     EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
 }
 
-TEST(SparePlayerFiles, FullClientSyncKeepsThePlayersOwnFiles) {
-    TempDir tmp;
-    const fs::path root = tmp / "c";
-    for (const char* path : {"saves/world/level.dat", "screenshots/s.png", "options.txt",
-                             "servers.dat", "quorvane_keybinds.json", "notes/mine.txt",
-                             "mods/old.jar", "mods/saves/x", "config/a.cfg", "config/logs/l.txt"}) {
-        write_file(root / path, "x");
-    }
-    write_file(root / "minecraft.jar", "PK");
+TEST(RemovableExtra, ThePlayersOwnFilesStayInEveryClientSync) {
+    const std::vector<std::string> player = {
+        "saves/world/level.dat", "saves/odd\\name", "screenshots/s.png", "options.txt",
+        "optionsshaders.txt", "servers.dat", "quorvane_keybinds.json", "logs/latest.log",
+        "crash-reports/c.txt", "resourcepacks/p.zip", "shaderpacks/s.zip",
+        // Nested under a player's name: kept too.
+        "mods/saves/x", "config/logs/l.txt"};
+    const std::vector<std::string> others = {"notes/mine.txt", "mods/old.jar", "mods/odd\\name",
+                                             "config/a.cfg", "minecraft.jar.part-Ab12Cd"};
     const HashedDir server{{{"mods", HashedEntry::dir()},
                             {"config", HashedEntry::dir()},
                             {"minecraft.jar", HashedEntry::file(2)}}};
-    FolderPlanOptions options;
-    options.spare_player_files = true;
-    auto plan = plan_folder_sync(server, root, full_update_filter(), options);
-    ASSERT_TRUE(plan) << plan.error().text();
-    remove_orphans(root, plan->extra);
-    for (const char* kept : {"saves/world/level.dat", "screenshots/s.png", "options.txt",
-                             "servers.dat", "quorvane_keybinds.json", "notes/mine.txt",
-                             "mods/saves/x", "config/logs/l.txt", "minecraft.jar"}) {
-        EXPECT_TRUE(fs::exists(root / kept)) << kept;
+    struct Case {
+        const char* name;
+        UpdateFilter filter;
+        OrphanRule rule;
+        std::vector<std::string> gone;
+    };
+    const Case cases[] = {
+        // Empty lists govern the whole folder: every extra entry but the player's goes.
+        {"client, empty lists", build_update_filter({}, {}, {}), OrphanRule::client, others},
+        {"client, narrow lists",
+         build_update_filter({"mods"}, {}, {}),
+         OrphanRule::client,
+         {"mods/old.jar", "mods/odd\\name"}},
+        // Loose entries the server does not know stay; download leftovers beside its files go.
+        {"full client sync",
+         full_update_filter(),
+         OrphanRule::full_client,
+         {"mods/old.jar", "mods/odd\\name", "config/a.cfg", "minecraft.jar.part-Ab12Cd"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempDir tmp;
+        const fs::path root = tmp / "c";
+        for (const auto& path : player) write_file(root / path, "x");
+        for (const auto& path : others) write_file(root / path, "x");
+        write_file(root / "minecraft.jar", "PK");
+        FolderPlanOptions options;
+        options.orphans = c.rule;
+        auto plan = plan_folder_sync(server, root, c.filter, options);
+        ASSERT_TRUE(plan) << plan.error().text();
+        remove_orphans(root, plan->extra);
+        for (const auto& path : player) EXPECT_TRUE(fs::exists(root / path)) << path;
+        for (const auto& path : others) {
+            const bool gone = std::find(c.gone.begin(), c.gone.end(), path) != c.gone.end();
+            EXPECT_EQ(fs::exists(root / path), !gone) << path;
+        }
+        // Folders both sides have are cleaned, never removed whole.
+        EXPECT_TRUE(fs::is_directory(root / "mods"));
+        EXPECT_TRUE(fs::is_directory(root / "config"));
+        EXPECT_TRUE(fs::exists(root / "minecraft.jar"));
     }
-    EXPECT_FALSE(fs::exists(root / "mods" / "old.jar"));
-    EXPECT_FALSE(fs::exists(root / "config" / "a.cfg"));
+
+    // The asset and Java folders hold nothing of the player's.
+    const HashedDir extra{
+        {{"saves", HashedEntry::dir({{"w", HashedEntry::file(1)}})}, {"x", HashedEntry::file(1)}}};
+    EXPECT_EQ(removable_extra(extra, server, OrphanRule::every_extra), extra);
 }
 
 TEST(ClearDownloadPaths, NothingIsWrittenThroughALink) {

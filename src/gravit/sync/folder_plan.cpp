@@ -2,7 +2,6 @@
 
 #include "gravit/sync/local_check.hpp"
 #include "gravit/sync/local_scan.hpp"
-#include "gravit/sync/orphans.hpp"
 
 namespace quorvane::gravit {
 
@@ -21,8 +20,7 @@ LsResult<FolderPlan> plan_folder_sync(const HashedDir& server, const std::filesy
         keep_invalid_items(plan.fetch, folder, *options.pool);
     else
         keep_invalid_items(plan.fetch, folder);
-    plan.extra =
-        options.spare_player_files ? spare_player_files(diff.extra, server) : std::move(diff.extra);
+    plan.extra = removable_extra(std::move(diff.extra), server, options.orphans);
     return plan;
 }
 

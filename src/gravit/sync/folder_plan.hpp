@@ -11,6 +11,7 @@
 
 #include "gravit/download/download_item.hpp"
 #include "gravit/sync/hashed_dir.hpp"
+#include "gravit/sync/orphans.hpp"
 #include "gravit/sync/update_filter.hpp"
 #include "shared/launch_server_error.hpp"
 
@@ -19,8 +20,8 @@ namespace quorvane::gravit {
 struct FolderPlanOptions {
     // Every file of the server's tree is a candidate (repair), not only the ones that differ.
     bool verify_all = false;
-    // A full sync of a client folder: the player's own files are kept (see spare_player_files).
-    bool spare_player_files = false;
+    // Which of the local entries the server lacks may go (see removable_extra).
+    OrphanRule orphans = OrphanRule::every_extra;
     // Candidates are checked in parallel here; none checks them one by one.
     boost::asio::thread_pool* pool = nullptr;
 };

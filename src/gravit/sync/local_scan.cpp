@@ -1,23 +1,13 @@
 #include "gravit/sync/local_scan.hpp"
 
-#include <fmt/format.h>
-
 #include "common/digest.hpp"
-#include "common/safe_path.hpp"
 #include "common/text.hpp"
-#include "json/reader.hpp"
 
 namespace quorvane::gravit {
 
 namespace fs = std::filesystem;
 
 namespace {
-
-LaunchServerError unsafe_name(const fs::path& path) {
-    return LaunchServerError::io(
-        fmt::format("refusing to sync a folder holding the unsafe file name {}",
-                    json::debug_quote(lossy_utf8(path.native()))));
-}
 
 LsResult<void> scan_into(const fs::path& folder, bool with_digests, HashedMap& out) {
     std::error_code ec;
@@ -27,7 +17,6 @@ LsResult<void> scan_into(const fs::path& folder, bool with_digests, HashedMap& o
         const fs::directory_entry& entry = *it;
         std::string name = lossy_utf8(entry.path().filename().native());
         if (is_hidden_name(name)) continue;
-        if (!is_safe_component(name)) return fail(unsafe_name(entry.path()));
         const fs::file_status status = entry.symlink_status(ec);
         if (ec) return fail(LaunchServerError::io(ec));
         if (fs::is_directory(status)) {

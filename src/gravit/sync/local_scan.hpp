@@ -17,7 +17,9 @@ inline constexpr std::uint64_t foreign_entry_size = std::numeric_limits<std::uin
 // The folder as a tree: sizes always, SHA-1 digests of regular files when `with_digests`.
 // Hidden names are left out with everything below them. Symbolic links are never followed
 // (they enter the tree as foreign entries); a folder that does not exist is an empty tree.
-// Any failure to read, and a name that is not one safe path component, ends the scan.
+// Any failure to read ends the scan. A local name that no server tree could hold (one with a
+// backslash) is scanned like any other: it is only ever an extra entry, removed where the sync
+// removes extra entries and kept where it keeps them.
 LsResult<HashedDir> scan_local_dir(const std::filesystem::path& folder, bool with_digests);
 
 // The 20-byte SHA-1 of a file's content, read in pieces.

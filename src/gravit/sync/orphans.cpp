@@ -15,22 +15,15 @@ namespace fs = std::filesystem;
 
 namespace {
 
-// The player's own files and folders in a client folder; a full client sync never removes them.
-constexpr std::array<std::string_view, 13> player_names = {"saves",
-                                                           "screenshots",
-                                                           "options.txt",
-                                                           "optionsof.txt",
-                                                           "optionsshaders.txt",
-                                                           "servers.dat",
-                                                           "servers.dat_old",
-                                                           "quorvane_keybinds.json",
-                                                           "logs",
-                                                           "crash-reports",
-                                                           "resourcepacks",
-                                                           "shaderpacks",
-                                                           "schematics"};
+// The player's own files and folders in a client folder; no sync removes them unless the
+// server's tree lists them. The game keeps its settings in "options.txt" and mods add their own
+// "options<name>.txt" beside it.
+constexpr std::array<std::string_view, 10> player_names = {
+    "saves", "screenshots",   "servers.dat",   "servers.dat_old", "quorvane_keybinds.json",
+    "logs",  "crash-reports", "resourcepacks", "shaderpacks",     "schematics"};
 
 bool is_player_name(std::string_view name) {
+    if (name.starts_with("options") && name.ends_with(".txt")) return true;
     return std::find(player_names.begin(), player_names.end(), name) != player_names.end();
 }
 
@@ -131,10 +124,14 @@ bool is_download_leftover(std::string_view name, const HashedMap& server) {
 
 }  // namespace
 
-HashedDir spare_player_files(const HashedDir& extra, const HashedDir& server) {
+HashedDir removable_extra(HashedDir extra, const HashedDir& server, OrphanRule rule) {
+    if (rule == OrphanRule::every_extra) return extra;
     HashedDir out;
     for (const auto& [name, entry] : extra.map) {
-        if (!server.map.contains(name) && !is_download_leftover(name, server.map)) continue;
+        if (rule == OrphanRule::full_client && !server.map.contains(name) &&
+            !is_download_leftover(name, server.map)) {
+            continue;
+        }
         if (auto kept = spare(name, entry)) out.map.emplace(name, std::move(*kept));
     }
     return out;

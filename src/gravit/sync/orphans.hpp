@@ -1,6 +1,6 @@
 #pragma once
 // Local entries the server's tree does not have: removed after a sync, moved out of the way of a
-// download, and (in a full client sync) spared when they are the player's own.
+// download, and spared in a client folder when they are the player's own.
 #include <filesystem>
 #include <vector>
 
@@ -14,13 +14,23 @@ namespace quorvane::gravit {
 // holds, a symbolic link as the link alone. Failures are skipped; never fails.
 void remove_orphans(const std::filesystem::path& folder, const HashedDir& extra);
 
-// What a full client sync may remove of its `extra` tree. The full filter governs every
-// visible path, so its extra tree also lists the player's own files; of those only entries
-// whose first path component the server's tree also has are removed (so the server's folders
-// are cleaned, while loose files and folders it does not know stay), and never an entry on a
-// path through one of the player's files or folders (worlds, screenshots, settings, server
-// list, key bindings, logs, resource and shader packs).
-HashedDir spare_player_files(const HashedDir& extra, const HashedDir& server);
+// Which of a folder's extra entries a sync may remove.
+enum class OrphanRule {
+    // The asset and Java folders hold nothing of the player's: every extra entry goes.
+    every_extra,
+    // A client folder: never an entry on a path through one of the player's own files or
+    // folders (worlds, screenshots, settings, server list, key bindings, logs and crash
+    // reports, resource and shader packs), whatever filter governs it. The server's tree never
+    // lists an extra entry, so a path it lists is the server's and is replaced as usual.
+    client,
+    // A full client sync (the full filter governs every visible path): as `client`, and only
+    // under first path components the server's tree also has, so the server's folders are
+    // cleaned while loose files and folders it does not know stay.
+    full_client,
+};
+
+// The part of `extra` that `rule` lets a sync remove.
+HashedDir removable_extra(HashedDir extra, const HashedDir& server, OrphanRule rule);
 
 // Makes sure no download writes through something other than a folder: each item's parent
 // components under `folder` must be real folders (never symbolic links) and its own path must

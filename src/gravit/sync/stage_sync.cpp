@@ -50,19 +50,20 @@ LsResult<UpdateListing> read_update_reply(const nlohmann::json& reply,
 
 struct StageFilter {
     UpdateFilter filter;
-    bool full_client = false;  // the full filter on a client folder
+    OrphanRule orphans = OrphanRule::every_extra;
 };
 
+// The player's own files live in the client folder only; whichever filter governs it, they stay.
 StageFilter stage_filter(const ClientProfile& profile, const SyncStage& stage) {
-    if (stage.name != stage_client) return {full_update_filter(), false};
+    if (stage.name != stage_client) return {full_update_filter(), OrphanRule::every_extra};
     if (needs_full_client_sync(profile, stage.local)) {
         gravit_log(
             fmt::format("full client sync for {} (update list too narrow or essentials missing)",
                         stage.dir_name));
-        return {full_update_filter(), true};
+        return {full_update_filter(), OrphanRule::full_client};
     }
     return {build_update_filter(profile.update, profile.updateVerify, profile.updateExclusions),
-            false};
+            OrphanRule::client};
 }
 
 Task<LsResult<void>> fetch_items(runtime::asio::thread_pool& pool,
@@ -129,7 +130,7 @@ Task<LsResult<void>> sync_hdir(SyncEnv env, ClientProfile profile, fs::path data
     if (!listing) co_return fail(std::move(listing).error());
 
     const StageFilter filter = stage_filter(profile, stage);
-    const FolderPlanOptions options{stage.verify_all, filter.full_client, env.pool};
+    const FolderPlanOptions options{stage.verify_all, filter.orphans, env.pool};
     std::function<LsResult<FolderPlan>()> planning = [&tree = listing->tree, &stage, &filter,
                                                       options] {
         return plan_folder_sync(tree, stage.local, filter.filter, options);
