@@ -1,6 +1,6 @@
 /* A stand-in for an installed launcher in the update runner tests: appends one line with its
- * process id and arguments to the file named by QUORVANE_STANDIN_RECORD, then stays alive for
- * a while so the runner can see it run. */
+ * process id and arguments to the file named by QUORVANE_STANDIN_RECORD, then stays alive
+ * longer than the slowest test that watches it (the tests end it themselves). */
 #include <stdio.h>
 #include <stdlib.h>
 #include <unistd.h>
@@ -16,6 +16,6 @@ int main(int argc, char** argv) {
             fclose(f);
         }
     }
-    sleep(60);
+    sleep(600);
     return 0;
 }
