@@ -9,7 +9,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "gravit/deploy/deploy_texts.hpp"
+#include "deploy/deploy_texts.hpp"
 #include "support/child_process.hpp"
 #include "support/launchserver_peer.hpp"
 #include "support/standin_deploy.hpp"
