@@ -3,8 +3,8 @@
 // events and presence states, the self-heal update, and the game watch's reports.
 #include <memory>
 
+#include "deploy/deploy.hpp"
 #include "discord/presence.hpp"
-#include "gravit/deploy/deploy.hpp"
 #include "lib/app_handle.hpp"
 #include "lib/app_state.hpp"
 

@@ -10,7 +10,7 @@
 #include <nlohmann/json.hpp>
 
 #include "deploy/deploy_fixture.hpp"
-#include "gravit/deploy/deploy_texts.hpp"
+#include "deploy/deploy_texts.hpp"
 #include "support/standin_game.hpp"
 
 namespace quorvane::test {

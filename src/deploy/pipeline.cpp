@@ -1,9 +1,9 @@
 // The two runs as lists of named steps, in the order they happen.
 #include <span>
 
-#include "gravit/deploy/deploy.hpp"
-#include "gravit/deploy/deploy_run.hpp"
-#include "gravit/deploy/failure_record.hpp"
+#include "deploy/deploy.hpp"
+#include "deploy/deploy_run.hpp"
+#include "deploy/failure_record.hpp"
 
 namespace quorvane::gravit::deploy {
 

@@ -1,7 +1,7 @@
 // The steps over the LaunchServer link, under its lock: fresh settings and connection, the
 // session, the profile list and the chosen profile completed from the server.
-#include "gravit/deploy/deploy_run.hpp"
-#include "gravit/deploy/deploy_texts.hpp"
+#include "deploy/deploy_run.hpp"
+#include "deploy/deploy_texts.hpp"
 #include "gravit/profile/profile_list.hpp"
 #include "gravit/profile/supplement_profile.hpp"
 #include "gravit/session/session_upkeep.hpp"

@@ -7,8 +7,8 @@
 #include <string_view>
 
 #include "config/launcher_config.hpp"
+#include "deploy/deploy.hpp"
 #include "game_process/game_log.hpp"
-#include "gravit/deploy/deploy.hpp"
 #include "gravit/profile/client_profile.hpp"
 #include "launch/launch_dirs.hpp"
 #include "platform/spawn.hpp"

@@ -1,7 +1,7 @@
 // The steps that bring the files in line, without the lock: the client folder, the root jars,
 // the Java runtime, the launcher runtime jars, the assets and the server list.
+#include "deploy/deploy_run.hpp"
 #include "gravit/assets/ensure_assets.hpp"
-#include "gravit/deploy/deploy_run.hpp"
 #include "gravit/java_runtime/java_install.hpp"
 #include "gravit/launcher_runtime/launcher_runtime.hpp"
 #include "gravit/profile/java_version.hpp"

@@ -1,6 +1,6 @@
 // The last steps of PLAY: the "launch" progress report, the game's start and its watch.
+#include "deploy/deploy_run.hpp"
 #include "game_process/watch.hpp"
-#include "gravit/deploy/deploy_run.hpp"
 #include "launch/launch_game.hpp"
 
 namespace quorvane::gravit::deploy {

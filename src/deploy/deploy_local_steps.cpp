@@ -3,10 +3,10 @@
 #include "common/os_error.hpp"
 #include "config/data_dir.hpp"
 #include "config/memory_limits.hpp"
+#include "deploy/deploy_run.hpp"
+#include "deploy/deploy_texts.hpp"
+#include "deploy/failure_record.hpp"
 #include "game_process/game_pid.hpp"
-#include "gravit/deploy/deploy_run.hpp"
-#include "gravit/deploy/deploy_texts.hpp"
-#include "gravit/deploy/failure_record.hpp"
 
 namespace quorvane::gravit::deploy {
 

@@ -1,4 +1,4 @@
-#include "gravit/deploy/failure_record.hpp"
+#include "deploy/failure_record.hpp"
 
 #include <cstdio>
 
