@@ -266,11 +266,10 @@ TEST_F(InstallerDownload, NginxResume) {
     const fs::path conf_dir = root / "nginx";
     fs::create_directories(conf_dir / "www" / "downloads");
     write_file(conf_dir / "www" / "downloads" / "setup.sh", installer);
-    // nginx's workers read the files as another user.
-    for (const fs::path& p :
-         {root.path(), conf_dir, conf_dir / "www", conf_dir / "www" / "downloads"}) {
-        fs::permissions(p, fs::perms(0755));
-    }
+    // Started by root, nginx would run its workers as an unprivileged user, who cannot reach
+    // files in the test's private folders; as root they stay root. Started by anyone else they
+    // run as that user anyway.
+    const std::string user_line = ::geteuid() == 0 ? "user root;\n" : "";
     const int port = [] {
         int fd = ::socket(AF_INET, SOCK_STREAM, 0);
         sockaddr_in a{};
@@ -285,14 +284,14 @@ TEST_F(InstallerDownload, NginxResume) {
     const fs::path ca = test::test_ca_dir();
     write_file(
         conf_dir / "nginx.conf",
-        fmt::format("daemon off; pid {0}/nginx.pid; error_log {0}/error.log;\n"
+        fmt::format("{3}daemon off; pid {0}/nginx.pid; error_log {0}/error.log;\n"
                     "events {{}}\nhttp {{ access_log {0}/access.log;\n"
                     "client_body_temp_path {0}/tmp; proxy_temp_path {0}/tmp;\n"
                     "fastcgi_temp_path {0}/tmp; uwsgi_temp_path {0}/tmp; scgi_temp_path {0}/tmp;\n"
                     "server {{ listen 127.0.0.1:{1} ssl; server_name localhost;\n"
                     "ssl_certificate {2}/server.pem; ssl_certificate_key {2}/server.key;\n"
                     "root {0}/www; }} }}\n",
-                    conf_dir.string(), port, ca.string()));
+                    conf_dir.string(), port, ca.string(), user_line));
     test::ChildProcess nginx("/usr/sbin/nginx", {.args = {"-c", (conf_dir / "nginx.conf").string(),
                                                           "-p", conf_dir.string() + "/", "-e",
                                                           (conf_dir / "early.log").string()},
