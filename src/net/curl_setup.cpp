@@ -64,6 +64,9 @@ Result<std::shared_ptr<const std::string>, std::string> load_extra_authorities()
 
 void apply_curl_trust(void* easy, const std::string& pem) {
     CURL* h = static_cast<CURL*>(easy);
+    // Through an https_proxy the tunnel's "200 Connection established" head would otherwise reach
+    // the callbacks as if it were the server's answer.
+    curl_easy_setopt(h, CURLOPT_SUPPRESS_CONNECT_HEADERS, 1L);
     curl_easy_setopt(h, CURLOPT_SSL_VERIFYPEER, 1L);
     curl_easy_setopt(h, CURLOPT_SSL_VERIFYHOST, 2L);
     if (!pem.empty()) {

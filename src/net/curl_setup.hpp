@@ -18,6 +18,7 @@ Result<std::shared_ptr<const std::string>, std::string> load_extra_authorities()
 
 // Turns on peer and host verification for one easy handle (a CURL*) and adds `pem`'s
 // certificates to the store of every TLS connection it makes. `pem` must outlive the handle.
+// A proxy's answer to CONNECT is kept from the handle's header and body callbacks.
 void apply_curl_trust(void* easy, const std::string& pem);
 
 }  // namespace quorvane::net

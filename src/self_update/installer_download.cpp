@@ -125,6 +125,8 @@ private:
 
         const int flags =
             O_WRONLY | O_CREAT | O_CLOEXEC | O_NOFOLLOW | (resumed_ ? O_APPEND : O_TRUNC);
+        // One file per attempt: a head judged a second time never strands the first descriptor.
+        if (fd_ >= 0) ::close(fd_);
         fd_ = ::open(path_.c_str(), flags, 0600);
         if (fd_ < 0) {
             const std::string reason = os_error_text(errno);

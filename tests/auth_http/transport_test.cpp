@@ -2,6 +2,8 @@
 #include <gtest/gtest.h>
 
 #include "auth_http/auth_http_request.hpp"
+#include "auth_http/http_exchange.hpp"
+#include "support/proxy_peer.hpp"
 #include "support/site_fixture.hpp"
 
 namespace quorvane::test {
@@ -56,6 +58,37 @@ TEST_F(Transport, FirstAnsweringBaseWinsWhateverItsStatus) {
     use_bases({base("api.quorvane.localhost", second.port())});
     ASSERT_TRUE(request("GET", "/marker").has_value());
     EXPECT_EQ(second.next_line().at("request").at("path"), "/marker");
+}
+
+// Through an https proxy the server's head is the answer, never the tunnel's "200 Connection
+// established": a head-only exchange reads the server's status, and a server that never speaks
+// is a time-out, not a response.
+TEST_F(Transport, ThroughAProxyOnlyTheServersHeadCounts) {
+    ProxyPeer proxy;
+    control(site, {{"script", {{"method", "GET"}, {"path", "/health"}, {"status", 503}}}});
+    auto client = auth_http::HttpClient::build({.connect_timeout = std::chrono::milliseconds(1000),
+                                                .total_timeout = std::chrono::milliseconds(1500)});
+    ASSERT_TRUE(client) << client.error();
+    const std::string health = base("127.0.0.1", site.port()) + "/health";
+    const std::string hanging = base("127.0.0.1", site.port("hang_port")) + "/health";
+
+    auto head = auth_http::perform_exchange(*client, {"GET", health, {}, {}}, true);
+    ASSERT_TRUE(head) << head.error().message;
+    EXPECT_EQ(head->status, 503);
+    auto whole = auth_http::perform_exchange(*client, {"GET", health, {}, {}});
+    ASSERT_TRUE(whole) << whole.error().message;
+    EXPECT_EQ(whole->status, 503);
+    for (const auto& [name, value] : whole->headers) {
+        EXPECT_NE(name, "Proxy-Agent");
+    }
+    auto silent = auth_http::perform_exchange(*client, {"GET", hanging, {}, {}});
+    ASSERT_FALSE(silent) << "answered with status " << silent->status;
+    EXPECT_EQ(auth_http::transport_error_kind(silent.error()), "timeout");
+
+    EXPECT_EQ(proxy.tunnels(),
+              (std::vector<std::string>{fmt::format("127.0.0.1:{}", site.port()),
+                                        fmt::format("127.0.0.1:{}", site.port()),
+                                        fmt::format("127.0.0.1:{}", site.port("hang_port"))}));
 }
 
 TEST_F(Transport, OnlyAllowListedHttpsBasesAreTried) {

@@ -6,6 +6,7 @@
 #include "download_fixture.hpp"
 #include "gravit/download/http_get.hpp"
 #include "support/launchserver_peer.hpp"
+#include "support/proxy_peer.hpp"
 
 namespace quorvane::gravit::testing {
 namespace {
@@ -144,6 +145,37 @@ TEST_F(DownloadTest, FaultsEndInTheRightOutcomeAndNeverLeaveAHalfFile) {
     // No temporary file stays behind, after success or failure.
     std::sort(expected_names.begin(), expected_names.end());
     EXPECT_EQ(names_under(out()), expected_names);
+}
+
+// Through an https proxy the file server's head decides, never the tunnel's "200 Connection
+// established": a request on a new tunnel sees the server's status and length, and a file
+// arrives whole.
+TEST_F(DownloadTest, ThroughAProxyTheServersHeadDecides) {
+    test::ProxyPeer proxy;
+    const std::string body = pattern_bytes(1000);
+    const auto url = serve("p.bin", body);
+    const auto missing_url = serve("m.bin", body);
+    peer.fault({{"path", "/m.bin"}, {"kind", "status"}, {"status", 404}});
+    struct Head {
+        static runtime::Task<LsResult<ResponseHead>> of(DownloadClientPtr c, std::string url) {
+            auto ex = co_await runtime::asio::this_coro::executor;
+            HttpGet get(ex, *c, url);
+            co_return co_await get.head();
+        }
+    };
+    // A client of its own for each request: its pool holds no tunnel yet.
+    auto found = test::run(rt, Head::of(client(), url));
+    ASSERT_TRUE(found) << found.error().text();
+    EXPECT_EQ(found->status, 200);
+    EXPECT_EQ(found->content_length, body.size());
+    auto missing = test::run(rt, Head::of(client(), missing_url));
+    ASSERT_TRUE(missing) << missing.error().text();
+    EXPECT_EQ(missing->status, 404);
+    auto got =
+        test::run(rt, download_file(client(), url, out() / "p.bin", body.size(), sha1_of(body)));
+    ASSERT_TRUE(got) << got.error().text();
+    EXPECT_TRUE(test::read_file(out() / "p.bin") == body);
+    EXPECT_EQ(proxy.tunnels().size(), 3u);
 }
 
 TEST_F(DownloadTest, RetriesWaitHalfASecondMoreEachTime) {

@@ -13,6 +13,7 @@
 #include "self_update/install_update.hpp"
 #include "support/child_process.hpp"
 #include "support/peer_process.hpp"
+#include "support/proxy_peer.hpp"
 #include "update_fixture.hpp"
 
 namespace {
@@ -28,6 +29,17 @@ std::string random_bytes(std::size_t n, unsigned seed) {
     std::string out(n, '\0');
     for (auto& c : out) c = static_cast<char>(gen() & 0xFF);
     return out;
+}
+
+// Open descriptors of this process on files under `dir`: each attempt must close its file.
+std::size_t descriptors_under(const fs::path& dir) {
+    std::size_t n = 0;
+    for (const auto& entry : fs::directory_iterator("/proc/self/fd")) {
+        std::error_code ec;
+        const fs::path target = fs::read_symlink(entry.path(), ec);
+        if (!ec && target.string().starts_with(dir.string() + "/")) ++n;
+    }
+    return n;
 }
 
 class InstallerDownload : public test::UpdateTest {
@@ -138,37 +150,48 @@ TEST_F(InstallerDownload, ScenarioTable) {
          {nullptr, nullptr},
          {"installer SHA-256 ok"}},
     };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.name);
-        fs::remove(data_dir / "updater.log");
-        fs::remove(paths.partial);
-        fs::remove(paths.verified);
-        fs::remove(paths.meta);
-        installs.clear();
-        if (c.prepare) c.prepare(*this);
-        nlohmann::json faults = c.faults;
-        for (auto& f : faults) {
-            if (f.contains("file")) f["file"] = (root / "other.sh").string();
-        }
-        control({{"update", {{"faults", faults}}}});
-        auto done = run();
-        ASSERT_TRUE(done) << done.error();
-        EXPECT_EQ(ranges(), c.ranges);
-        EXPECT_EQ(read_file(paths.verified), installer);
-        EXPECT_FALSE(fs::exists(paths.partial));
-        EXPECT_FALSE(fs::exists(paths.meta));
-        ASSERT_EQ(installs.size(), 1u);
-        EXPECT_EQ(installs[0].first, paths.verified);
-        EXPECT_EQ(installs[0].second, std::string(88, 'A'));
-        EXPECT_NE(
-            read_file(data_dir / "pending-update.json").find("\"target_version\": \"0.1.114\""),
-            std::string::npos);
-        auto lines = log_lines();
-        auto at = lines.begin();
-        for (const auto& want : c.log) {
-            at = std::find(at, lines.end(), want);
-            EXPECT_NE(at, lines.end()) << "missing or out of order: " << want;
-            if (at == lines.end()) break;
+    // Each case straight to the server, then through an https proxy, whose answer to CONNECT
+    // must not be taken for the server's.
+    for (const bool via_proxy : {false, true}) {
+        std::optional<test::ProxyPeer> proxy;
+        if (via_proxy) proxy.emplace();
+        for (const auto& c : cases) {
+            SCOPED_TRACE(fmt::format("{}{}", c.name, via_proxy ? ", through a proxy" : ""));
+            fs::remove(data_dir / "updater.log");
+            fs::remove(paths.partial);
+            fs::remove(paths.verified);
+            fs::remove(paths.meta);
+            installs.clear();
+            if (c.prepare) c.prepare(*this);
+            nlohmann::json faults = c.faults;
+            for (auto& f : faults) {
+                if (f.contains("file")) f["file"] = (root / "other.sh").string();
+            }
+            control({{"update", {{"faults", faults}}}});
+            auto done = run();
+            ASSERT_TRUE(done) << done.error();
+            EXPECT_EQ(ranges(), c.ranges);
+            EXPECT_EQ(read_file(paths.verified), installer);
+            EXPECT_FALSE(fs::exists(paths.partial));
+            EXPECT_FALSE(fs::exists(paths.meta));
+            ASSERT_EQ(installs.size(), 1u);
+            EXPECT_EQ(installs[0].first, paths.verified);
+            EXPECT_EQ(installs[0].second, std::string(88, 'A'));
+            EXPECT_NE(
+                read_file(data_dir / "pending-update.json").find("\"target_version\": \"0.1.114\""),
+                std::string::npos);
+            auto lines = log_lines();
+            auto at = lines.begin();
+            for (const auto& want : c.log) {
+                at = std::find(at, lines.end(), want);
+                EXPECT_NE(at, lines.end()) << "missing or out of order: " << want;
+                if (at == lines.end()) break;
+            }
+            EXPECT_EQ(descriptors_under(temp_dir), 0u)
+                << "a descriptor of the download was left open";
+            if (proxy) {
+                EXPECT_FALSE(proxy->tunnels().empty()) << "the proxy was passed by";
+            }
         }
     }
 }
@@ -266,11 +289,10 @@ TEST_F(InstallerDownload, NginxResume) {
     const fs::path conf_dir = root / "nginx";
     fs::create_directories(conf_dir / "www" / "downloads");
     write_file(conf_dir / "www" / "downloads" / "setup.sh", installer);
-    // nginx's workers read the files as another user.
-    for (const fs::path& p :
-         {root.path(), conf_dir, conf_dir / "www", conf_dir / "www" / "downloads"}) {
-        fs::permissions(p, fs::perms(0755));
-    }
+    // Started by root, nginx would run its workers as an unprivileged user, who cannot reach
+    // files in the test's private folders; as root they stay root. Started by anyone else they
+    // run as that user anyway.
+    const std::string user_line = ::geteuid() == 0 ? "user root;\n" : "";
     const int port = [] {
         int fd = ::socket(AF_INET, SOCK_STREAM, 0);
         sockaddr_in a{};
@@ -285,14 +307,14 @@ TEST_F(InstallerDownload, NginxResume) {
     const fs::path ca = test::test_ca_dir();
     write_file(
         conf_dir / "nginx.conf",
-        fmt::format("daemon off; pid {0}/nginx.pid; error_log {0}/error.log;\n"
+        fmt::format("{3}daemon off; pid {0}/nginx.pid; error_log {0}/error.log;\n"
                     "events {{}}\nhttp {{ access_log {0}/access.log;\n"
                     "client_body_temp_path {0}/tmp; proxy_temp_path {0}/tmp;\n"
                     "fastcgi_temp_path {0}/tmp; uwsgi_temp_path {0}/tmp; scgi_temp_path {0}/tmp;\n"
                     "server {{ listen 127.0.0.1:{1} ssl; server_name localhost;\n"
                     "ssl_certificate {2}/server.pem; ssl_certificate_key {2}/server.key;\n"
                     "root {0}/www; }} }}\n",
-                    conf_dir.string(), port, ca.string()));
+                    conf_dir.string(), port, ca.string(), user_line));
     test::ChildProcess nginx("/usr/sbin/nginx", {.args = {"-c", (conf_dir / "nginx.conf").string(),
                                                           "-p", conf_dir.string() + "/", "-e",
                                                           (conf_dir / "early.log").string()},

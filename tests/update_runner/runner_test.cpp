@@ -78,8 +78,9 @@ protected:
         ::unsetenv("QUORVANE_STANDIN_RECORD");
     }
 
-    // A stand-in installer: installs `product` (or fails with `exit_code`).
-    void make_installer(const std::string& product, int exit_code = 0) {
+    // A stand-in installer: installs `product` with `mode` (or fails with `exit_code`).
+    void make_installer(const std::string& product, int exit_code = 0,
+                        std::string_view mode = "0755") {
         write_file(root / "payload", product);
         write_file(
             installer,
@@ -87,8 +88,8 @@ protected:
                 "#!/bin/sh\nfor a; do case \"$a\" in --prefix=*) dir=${{a#--prefix=}};; esac; "
                 "done\n"
                 "[ {0} -eq 0 ] || exit {0}\n"
-                "cp {1} \"$dir/quorvane-launcher\" && chmod 0755 \"$dir/quorvane-launcher\"\n",
-                exit_code, platform::sh_quote((root / "payload").string())));
+                "cp {1} \"$dir/quorvane-launcher\" && chmod {2} \"$dir/quorvane-launcher\"\n",
+                exit_code, platform::sh_quote((root / "payload").string()), mode));
     }
     void install_old_product() {
         old_product = standin + "OLD";
@@ -208,6 +209,41 @@ TEST_F(Runner, NothingInstalledAndTheInstallerFails) {
     expect_logged("ERROR: no exe to launch");
     expect_logged("done updated=False launched=False");
     EXPECT_TRUE(started_launchers().empty());
+}
+
+// An installed launcher that cannot run: every failed launch attempt says why, the restart
+// script is tried, and the backup is kept.
+TEST_F(Runner, FailedLaunchesLogTheirReason) {
+    struct Case {
+        const char* name;
+        std::string product;
+        std::string_view mode;
+        std::string reason;
+    };
+    const Case cases[] = {
+        {"not executable", standin, "0644", "exit code 126 (could not be executed)"},
+        {"ends at once", "#!/bin/sh\nexit 3\n", "0755", "exit code 3"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        fs::remove(values.log);
+        install_old_product();
+        make_installer(c.product, 0, c.mode);
+        values.expected_sha512 = exe_digest(c.product);
+        run_runner();
+        for (int attempt = 1; attempt <= 5; ++attempt) {
+            expect_logged(fmt::format("launch attempt {} failed: {}", attempt, c.reason));
+        }
+        std::istringstream lines(log());
+        for (std::string line; std::getline(lines, line);) {
+            EXPECT_FALSE(line.ends_with("failed: \r")) << "a failure without its reason: " << line;
+        }
+        expect_logged("restart script fallback: " + values.restart_script.string());
+        expect_logged(
+            "launch detection failed after update - keeping new exe, fire-and-forget relaunch");
+        expect_logged("done updated=True launched=False");
+        EXPECT_EQ(read_file(values.backup_exe), old_product);
+    }
 }
 
 TEST(RunnerScript, ValuesAreLiteralsAndBrokenScriptsAreRefused) {

@@ -66,8 +66,13 @@ pids_running() {
     done
 }
 
+# Whether a process of this user runs the installed launcher's file. Asked after every start, so
+# it uses builtins only: a program started per process made each look take seconds.
 launcher_running() {
-    [ -n "$(pids_running "$ProductExe")" ]
+    for dir in /proc/[0-9]*; do
+        [ -O "$dir" ] && [ "$dir/exe" -ef "$ProductExe" ] && return 0
+    done
+    return 1
 }
 
 # Copies through a temporary file and a rename, so the target is never half written.
@@ -115,12 +120,34 @@ restore_backup() {
     return 1
 }
 
-start_detached() {
-    (cd -- "$InstallDir" && exec setsid -f "$ProductExe" --post-update) </dev/null >/dev/null 2>&1
+# Starts the installed launcher in the background, its output discarded, with "$@" before it (for
+# example setsid); Started holds its process id. Without job control a background job leads no
+# process group, so setsid makes the new session in place and the id stays the launcher's own.
+# Fails with the reason in Message when the install folder cannot be entered.
+start_launcher() {
+    Started=
+    Message=$(cd -- "$InstallDir" 2>&1) || return 1
+    (cd -- "$InstallDir" && exec "$@" "$ProductExe" --post-update) </dev/null >/dev/null 2>&1 &
+    Started=$!
 }
 
-start_direct() {
-    (cd -- "$InstallDir" && exec "$ProductExe" --post-update) </dev/null >/dev/null 2>&1 &
+# After the pause: fails with the reason in Message when the launcher started last has ended
+# (its exit status: 126 and 127 are what a failed exec leaves).
+start_ended() {
+    pid_alive "$Started" && return 1
+    wait "$Started"
+    code=$?
+    case $code in
+        126) Message="exit code 126 (could not be executed)" ;;
+        127) Message="exit code 127 (not found)" ;;
+        *)
+            if [ "$code" -gt 128 ]; then
+                Message="ended by signal $((code - 128))"
+            else
+                Message="exit code $code"
+            fi
+            ;;
+    esac
 }
 
 launch_product() {
@@ -131,23 +158,26 @@ launch_product() {
     attempt=1
     while [ "$attempt" -le 5 ]; do
         log "launch attempt $attempt ($1)"
-        if message=$(start_detached 2>&1); then
+        if ! start_launcher setsid; then
+            log "launch attempt $attempt failed: $Message"
+        else
             sleep 2
             if launcher_running; then
                 log "launch ok via setsid on attempt $attempt"
                 return 0
             fi
-            if message=$(start_direct 2>&1); then
+            if start_ended; then
+                log "launch attempt $attempt failed: $Message"
+            elif ! start_launcher; then
+                log "launch attempt $attempt failed: $Message"
+            else
                 sleep 1.5
                 if launcher_running; then
                     log "launch ok via direct start on attempt $attempt"
                     return 0
                 fi
-            else
-                log "launch attempt $attempt failed: $message"
+                start_ended && log "launch attempt $attempt failed: $Message"
             fi
-        else
-            log "launch attempt $attempt failed: $message"
         fi
         sleep 1
         attempt=$((attempt + 1))
@@ -251,8 +281,8 @@ if [ "$Updated" = True ]; then
     fi
     if [ "$Launched" = False ]; then
         log "launch detection failed after update - keeping new exe, fire-and-forget relaunch"
-        if ! message=$(start_detached 2>&1); then
-            log "fire-and-forget launch failed: $message"
+        if ! start_launcher setsid; then
+            log "fire-and-forget launch failed: $Message"
         fi
     elif [ -e "$BackupExe" ]; then
         rm -f -- "$BackupExe"
