@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
-# The README's run command: installs what is needed, builds everything and opens the launcher
-# window with the embedded page. The data directory is the user's own (LOCALAPPDATA when set,
-# else the XDG data folder).
+# The README's run command: installs what is needed, builds what the demo needs (the launcher
+# with its page, quorvane-invoke, the stand-in game; scripts/test.sh builds the rest) and opens
+# the launcher window with the embedded page. The data directory is the user's own (LOCALAPPDATA
+# when set, else the XDG data folder).
 #
 #   bash scripts/run.sh --peers-only   starts only the stand-in servers, prints the environment
 #                                      the launcher (or quorvane-invoke) needs as
@@ -16,7 +17,7 @@ if [ "${1:-}" = "--peers-only" ]; then
   exec 5>&1 1>&2
 fi
 bash scripts/setup.sh
-bash scripts/build.sh
+bash scripts/build.sh demo
 
 # Stand-in servers for a demo without outside servers: a script placed at scripts/demo-peers.sh
 # is sourced here to start them (on 127.0.0.1 only) and export what the launcher needs to reach

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Installs everything the build, the tests and the demo run need on Debian 12.
-# Idempotent: packages already present are skipped, npm trees are refreshed from their lock files.
+# Idempotent: packages already present are skipped, npm trees are installed from their lock files
+# when those changed since the last install.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -14,9 +15,14 @@ packages=(
   chromium openjdk-17-jdk-headless p7zip-full zstd openssl nginx-light iproute2
 )
 
+# One query for the whole list: a query per package costs seconds on a busy machine.
+declare -A installed=()
+while read -r name status; do
+  if [ "$status" = "install ok installed" ]; then installed[$name]=1; fi
+done < <(dpkg-query -W -f='${Package} ${Status}\n' "${packages[@]}" 2>/dev/null || true)
 missing=()
 for p in "${packages[@]}"; do
-  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
+  [ -n "${installed[$p]:-}" ] || missing+=("$p")
 done
 if [ ${#missing[@]} -gt 0 ]; then
   SUDO=""; [ "$(id -u)" -eq 0 ] || SUDO="sudo"
@@ -24,12 +30,17 @@ if [ ${#missing[@]} -gt 0 ]; then
   DEBIAN_FRONTEND=noninteractive $SUDO apt-get install -y -qq --no-install-recommends "${missing[@]}"
 fi
 
+# An npm tree is installed afresh only when its lock file (or the Node.js version) differs from
+# the one of its last install, recorded in a stamp inside the tree (npm ci removes it first).
 for dir in ui peers; do
-  if [ -f "$dir/package.json" ]; then
-    if [ -f "$dir/package-lock.json" ]; then
-      (cd "$dir" && npm ci --no-audit --no-fund --loglevel=error)
-    else
-      (cd "$dir" && npm install --no-audit --no-fund --loglevel=error)
-    fi
+  [ -f "$dir/package.json" ] || continue
+  if [ ! -f "$dir/package-lock.json" ]; then
+    (cd "$dir" && npm install --no-audit --no-fund --loglevel=error)
+    continue
   fi
+  stamp="$dir/node_modules/.quorvane-lock-stamp"
+  want="$(sha256sum < "$dir/package-lock.json" | cut -d' ' -f1) node $(node --version)"
+  [ -f "$stamp" ] && [ "$(cat "$stamp")" = "$want" ] && continue
+  (cd "$dir" && npm ci --no-audit --no-fund --loglevel=error)
+  printf '%s\n' "$want" > "$stamp"
 done

@@ -22,6 +22,7 @@
 
 #include "common/base64.hpp"
 #include "common/digest.hpp"
+#include "packaging.hpp"
 #include "support/child_process.hpp"
 #include "support/peer_process.hpp"
 #include "support/temp_dir.hpp"
@@ -35,29 +36,6 @@ namespace fs = std::filesystem;
 
 // A generous bound so a broken update fails the test instead of hanging it; no speed is asserted.
 constexpr auto patience = std::chrono::seconds(150);
-
-// A program run to its end: its exit code, or -1 when it outlives the limit or cannot start.
-int run(const fs::path& program, std::vector<std::string> args) {
-    test::ChildProcess child(program, {.args = std::move(args), .capture_stdout = false});
-    return child.wait_exit(std::chrono::minutes(2)).value_or(-1);
-}
-
-std::string run_output(const std::string& command) {
-    std::string out;
-    if (FILE* p = ::popen(command.c_str(), "r")) {
-        char buf[512];
-        while (std::size_t n = std::fread(buf, 1, sizeof buf, p)) out.append(buf, n);
-        ::pclose(p);
-    }
-    while (!out.empty() && out.back() == '\n') out.pop_back();
-    return out;
-}
-
-std::string sh_quoted(const std::string& s) {
-    std::string out = "'";
-    for (char c : s) out += c == '\'' ? std::string("'\\''") : std::string(1, c);
-    return out + "'";
-}
 
 // This user's processes whose program file is `exe`, with their command lines.
 std::vector<std::pair<pid_t, std::string>> processes_of(const fs::path& exe) {
@@ -87,29 +65,26 @@ TEST(LauncherUpdate, InstalledLauncherUpdatesItselfToTheNewerPackage) {
     const fs::path new_program = bin / "quorvane-launcher-next";
 
     // Both packages, by the packaging script.
-    auto package = [&](const fs::path& program, const std::string& version) {
-        return fs::path(run_output(fmt::format(
-            "bash {} --launcher {} --version {} --out {} | tail -n1",
-            sh_quoted(std::string(QUORVANE_SOURCE_DIR) + "/scripts/package.sh"),
-            sh_quoted(program.string()), version, sh_quoted((root / "packages").string()))));
-    };
-    const fs::path old_package = package(old_program, QUORVANE_OLD_VERSION);
-    const fs::path new_package = package(new_program, QUORVANE_NEW_VERSION);
+    const fs::path old_package =
+        test::make_package(old_program, QUORVANE_OLD_VERSION, root / "packages");
+    const fs::path new_package =
+        test::make_package(new_program, QUORVANE_NEW_VERSION, root / "packages");
     ASSERT_TRUE(fs::exists(old_package)) << old_package;
     ASSERT_TRUE(fs::exists(new_package)) << new_package;
 
     const fs::path appdata = root / "app data";
     const fs::path data_dir = appdata / "Project Quorvane";
     const fs::path installed = data_dir / "quorvane-launcher";
-    fs::create_directories(data_dir);
-    ASSERT_EQ(run("/bin/sh", {old_package.string(), "--prefix=" + data_dir.string(),
-                              "--skip-license", "--exclude-subdir"}),
-              0);
-    ASSERT_EQ(read_file(installed), read_file(old_program));
+    ASSERT_EQ(test::install_package(old_package, data_dir), 0);
+    ASSERT_TRUE(fs::exists(installed));
+
+    // The manifest describes the program the newer package ships (stripped, unlike the build's).
+    ASSERT_EQ(test::install_package(new_package, root / "shipped"), 0);
+    const std::string new_bytes = read_file(root / "shipped" / "quorvane-launcher");
+    ASSERT_FALSE(new_bytes.empty());
 
     test::PeerProcess site("site-api/server.mjs");
     const std::string base = fmt::format("https://127.0.0.1:{}", site.port());
-    const std::string new_bytes = read_file(new_program);
     const std::string expected_exe = base64_encode(digest_of(DigestKind::Sha512, new_bytes));
     site.send({{"update",
                 {{"installer", {{"path", "/downloads/setup.sh"}, {"file", new_package.string()}}},
