@@ -3,10 +3,13 @@
 # client of the sync benchmark's size (4,000 files, about 900 MB; --small: 400 files, about
 # 60 MB), beside the bare LaunchServer round trips of the same run (the run's own request frames
 # replayed on fresh connections: handshake, restore, profiles, setProfile, update) and the find
-# walk of the client folder. The local work is the deploy's time less the round trips; its goal
-# is at most twice the find walk. The stand-in LaunchServer serves the client, the stand-in game
-# is the client's jar and the profile's Java runtime is the system's. Each time is the best of a
-# few runs. Last line: deploy_s=<s> round_trips_s=<s> find_s=<s> local_vs_find=<ratio>.
+# walk of the client folder. Two cases: the web base publishes the client's server list
+# (servers.dat), as a project's web base does, and it does not (every deploy then asks for it
+# four times, with the retry waits, before writing the launcher's own list). The stand-in
+# LaunchServer serves the client, the stand-in game is the client's jar and the profile's Java
+# runtime is the system's. Each time is the best of a few runs. Last line: deploy_s=<s, list
+# published> no_list_s=<s, no list> round_trips_s=<s> local_ratio=<deploy_s / round_trips_s>
+# find_s=<s> local_vs_find=<(deploy_s - round_trips_s) / find_s>.
 set -euo pipefail
 cd "$(dirname "$0")/../.."
 root=$(pwd)
@@ -58,6 +61,16 @@ printf 'exit 0\n' > "$served/bench/standin-script.txt"
 printf '{"objects":{}}' > "$served/assets/indexes/5.json"
 cp "$game_jar" "$served/launchserver/launcher-runtime.jar"
 cp "$game_jar" "$served/launchserver/quorvane-authlib-inline.jar"
+# The published server list: one server, as the game's own servers.dat holds it.
+python3 - "$served/bench/servers.dat" <<'PY'
+import struct, sys
+def text(s): b = s.encode(); return struct.pack(">H", len(b)) + b
+def tag(kind, name): return bytes([kind]) + text(name)
+entry = (tag(8, "name") + text("Bench") + tag(8, "ip") + text("127.0.0.1:25565")
+         + tag(1, "acceptTextures") + b"\x01" + tag(1, "hidden") + b"\x00" + b"\x00")
+body = tag(10, "") + tag(9, "servers") + bytes([10]) + struct.pack(">i", 1) + entry + b"\x00"
+open(sys.argv[1], "wb").write(body)
+PY
 
 bash scripts/make-test-ca.sh build/test-ca >/dev/null
 export QUORVANE_TEST_CA_DIR="$root/build/test-ca"
@@ -86,7 +99,7 @@ python3 bench/deploy/drive.py "$runner" >/dev/null
 client="$launcher_data/clients/bench"
 echo "client: $(find "$client" -type f | wc -l) files, $(du -sm "$client" | cut -f1) MB"
 
-deploys=(); trips=(); finds=()
+deploys=(); no_list=(); trips=(); finds=()
 for _ in $(seq "$runs"); do
   from=$(wc -l < "$work/records.jsonl")
   deploys+=("$(python3 bench/deploy/drive.py "$runner")")
@@ -97,7 +110,13 @@ for _ in $(seq "$runs"); do
   t0=$(date +%s.%N); find "$client" -type f -printf '%s\n' > /dev/null; t1=$(date +%s.%N)
   finds+=("$(python3 -c "print($t1 - $t0)")")
 done
+# The same client on a web base without a server list (one deploy first to settle the folder).
+rm "$served/bench/servers.dat"
+python3 bench/deploy/drive.py "$runner" >/dev/null
+for _ in $(seq "$runs"); do
+  no_list+=("$(python3 bench/deploy/drive.py "$runner")")
+done
 best() { python3 -c 'import sys; print(f"{min(float(x) for x in sys.argv[1:]):.3f}")' "$@"; }
-d=$(best "${deploys[@]}"); r=$(best "${trips[@]}"); f=$(best "${finds[@]}")
-echo "deploy to game start: ${d}s; bare round trips: ${r}s ($requests requests on $connections connections); find walk: ${f}s"
-echo "deploy_s=$d round_trips_s=$r find_s=$f local_vs_find=$(python3 -c "print(f'{max($d - $r, 0) / $f:.2f}')")"
+d=$(best "${deploys[@]}"); n=$(best "${no_list[@]}"); r=$(best "${trips[@]}"); f=$(best "${finds[@]}")
+echo "deploy to game start: ${d}s with the server list published, ${n}s without; bare round trips: ${r}s ($requests requests on $connections connections); find walk: ${f}s"
+echo "deploy_s=$d no_list_s=$n round_trips_s=$r local_ratio=$(python3 -c "print(f'{$d / $r:.2f}')") find_s=$f local_vs_find=$(python3 -c "print(f'{max($d - $r, 0) / $f:.2f}')")"

@@ -41,6 +41,7 @@ void run(shell::EmbeddedFileSet page_files, ObserverFactory make_observer) {
     update_runner::cleanup_stale_temp();
     launch::remove_stale_argfiles(platform::private_temp_dir(data_dir));
     remove_jre_staging(data_dir);
+    remove_deploy_staging(data_dir);
     auto discord_id = configured_discord_id(data_dir);
 
     shell::ShellApp app;

@@ -24,7 +24,31 @@ SyncEnv sync_env(const DeployRun& run) {
     return {run.services.gravit, run.services.progress, run.services.pool};
 }
 
+// The run's staging folder, made on first use; none when it cannot be made (the steps then
+// download for themselves).
+const std::shared_ptr<StagingFolder>& staging(DeployRun& run) {
+    if (!run.staging) run.staging = StagingFolder::create(run.data_dir);
+    return run.staging;
+}
+
+// Once the sync has brought the client folder in line, a root jar still missing there is one
+// that the root jar step will ask the web base for: its download starts now.
+void start_root_jars(DeployRun& run, runtime::asio::any_io_executor executor) {
+    run.early_root_jars =
+        gravit::start_root_jar_downloads(std::move(executor), *run.services.pool, run.web_base,
+                                         run.folder_name, run.dirs.client, staging(run));
+}
+
 }  // namespace
+
+// The published server list is wanted whatever the sync does; its download starts with it.
+runtime::Task<StepOutcome> start_server_list_download(DeployRun& run) {
+    auto executor = co_await runtime::asio::this_coro::executor;
+    run.early_servers =
+        start_published_servers_download(executor, *run.services.pool, run.web_base,
+                                         run.folder_name, run.profile, run.config, staging(run));
+    co_return std::nullopt;
+}
 
 runtime::Task<StepOutcome> sync_client(DeployRun& run) {
     // Repair verifies every file and always checks the free space.
@@ -34,8 +58,11 @@ runtime::Task<StepOutcome> sync_client(DeployRun& run) {
     ClientProfile profile = run.profile;
     std::string uuid = run.profile_uuid;
     fs::path data_dir = run.data_dir;
+    auto executor = co_await runtime::asio::this_coro::executor;
+    std::function<void()> client_synced = [&run, executor] { start_root_jars(run, executor); };
     auto done = co_await sync_full_profile(std::move(env), std::move(profile), std::move(uuid),
-                                           std::move(data_dir), verify_all, skip_disk_check);
+                                           std::move(data_dir), verify_all, skip_disk_check,
+                                           std::move(client_synced));
     co_return outcome(done);
 }
 
@@ -51,8 +78,9 @@ runtime::Task<StepOutcome> fetch_root_jars(DeployRun& run) {
     std::string base = run.web_base;
     std::string folder = run.folder_name;
     fs::path client = run.dirs.client;
+    RootJarDownloads early = std::move(run.early_root_jars);
     auto done = co_await ensure_root_jars(*run.services.pool, std::move(base), std::move(folder),
-                                          std::move(client));
+                                          std::move(client), std::move(early));
     co_return outcome(done);
 }
 
@@ -91,8 +119,10 @@ runtime::Task<StepOutcome> write_server_list(DeployRun& run) {
     fs::path client = run.dirs.client;
     ClientProfile profile = run.profile;
     config::LauncherConfig config = run.config;
+    std::shared_ptr<EarlyDownload> early = std::move(run.early_servers);
     auto done = co_await ensure_servers(*run.services.pool, std::move(base), std::move(folder),
-                                        std::move(client), std::move(profile), std::move(config));
+                                        std::move(client), std::move(profile), std::move(config),
+                                        std::move(early));
     co_return outcome(done);
 }
 

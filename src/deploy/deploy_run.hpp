@@ -9,7 +9,9 @@
 #include "config/launcher_config.hpp"
 #include "deploy/deploy.hpp"
 #include "game_process/game_log.hpp"
+#include "gravit/download/early_download.hpp"
 #include "gravit/profile/client_profile.hpp"
+#include "gravit/sync/profile_sync.hpp"
 #include "launch/launch_dirs.hpp"
 #include "platform/spawn.hpp"
 
@@ -35,6 +37,12 @@ struct DeployRun {
     std::string web_base;
     std::string folder_name;
     launch::LaunchDirs dirs;
+
+    // Downloads whose failure the run tolerates, started ahead of their steps so that their
+    // waits pass during the other steps; each step takes its outcome in its turn.
+    std::shared_ptr<StagingFolder> staging;
+    std::shared_ptr<EarlyDownload> early_servers;
+    RootJarDownloads early_root_jars;
 
     game_process::LogCursor log_before_launch;
     std::optional<platform::ChildProcess> game;
@@ -86,6 +94,7 @@ runtime::Task<StepOutcome> copy_session(DeployRun& run);
 runtime::Task<StepOutcome> refresh_before_launch(DeployRun& run);
 
 // deploy_file_steps.cpp
+runtime::Task<StepOutcome> start_server_list_download(DeployRun& run);
 runtime::Task<StepOutcome> sync_client(DeployRun& run);
 runtime::Task<StepOutcome> remove_server_list(DeployRun& run);
 runtime::Task<StepOutcome> fetch_root_jars(DeployRun& run);

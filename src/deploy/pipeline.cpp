@@ -44,6 +44,7 @@ constexpr Step deploy_after_link[] = {
     {{}, copy_session},
     {{}, unlock_client},
     // The files, without the lock (the sync takes it around each request).
+    {{}, start_server_list_download},
     {"sync_full_profile", sync_client},
     {"ensure_root_jars", fetch_root_jars},
     {"ensure_java", install_java},
@@ -67,6 +68,7 @@ constexpr Step repair_before_link[] = {
 };
 constexpr Step repair_after_link[] = {
     {{}, unlock_client},
+    {{}, start_server_list_download},
     {"sync_full_profile", sync_client},
     {{}, remove_server_list},
     {"ensure_root_jars", fetch_root_jars},

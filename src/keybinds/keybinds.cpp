@@ -37,8 +37,9 @@ LsResult<void> create_dirs(const fs::path& dir) {
     return Ok{};
 }
 
+// A file that already says the same is not written again (each launch applies the settings).
 LsResult<void> write_text(const fs::path& path, std::string_view text) {
-    auto written = platform::write_file_atomic(path, text);
+    auto written = platform::write_file_if_changed(path, text);
     if (!written) return fail(launch_error(written.error()));
     return Ok{};
 }

@@ -6,6 +6,7 @@
 #include "config/launcher_config.hpp"
 #include "game_process/game_pid.hpp"
 #include "gravit/client/gravit_client.hpp"
+#include "gravit/download/early_download.hpp"
 #include "platform/credential_store.hpp"
 #include "update_runner/shortcuts.hpp"
 
@@ -26,19 +27,32 @@ fs::path prepare_data_dir() {
     return dir;
 }
 
-void remove_jre_staging(const fs::path& data_dir) {
+namespace {
+
+// Removes the folders in `folder` whose names begin with `prefix`.
+void remove_staging_folders(const fs::path& folder, std::string_view prefix) {
     std::error_code ec;
-    fs::directory_iterator it(data_dir / "java", ec);
+    fs::directory_iterator it(folder, ec);
     if (ec) return;
     for (; it != fs::directory_iterator(); it.increment(ec)) {
         if (ec) return;
-        if (!it->path().filename().string().starts_with(jre_staging_prefix)) continue;
+        if (!it->path().filename().string().starts_with(prefix)) continue;
         // Only folders are staging left-overs; a file or a link of that name stays.
         std::error_code type_ec;
         if (fs::symlink_status(it->path(), type_ec).type() != fs::file_type::directory) continue;
         std::error_code rm_ec;
         fs::remove_all(it->path(), rm_ec);
     }
+}
+
+}  // namespace
+
+void remove_jre_staging(const fs::path& data_dir) {
+    remove_staging_folders(data_dir / "java", jre_staging_prefix);
+}
+
+void remove_deploy_staging(const fs::path& data_dir) {
+    remove_staging_folders(data_dir, gravit::staging_folder_prefix);
 }
 
 std::optional<std::string> configured_discord_id(const fs::path& data_dir) {

@@ -22,6 +22,10 @@ std::filesystem::path prepare_data_dir();
 // ignored.
 void remove_jre_staging(const std::filesystem::path& data_dir);
 
+// Removes every folder in `<data_dir>` whose name begins with ".deploy-staging-" (downloads a
+// deploy started ahead of their steps and did not finish); failures are ignored.
+void remove_deploy_staging(const std::filesystem::path& data_dir);
+
 // The first configuration load: only a non-blank `discord_client_id` is kept; errors dropped.
 std::optional<std::string> configured_discord_id(const std::filesystem::path& data_dir);
 

@@ -6,37 +6,23 @@
 
 #include <curl/curl.h>
 #include <fmt/format.h>
-#include <openssl/pem.h>
 #include <openssl/ssl.h>
 #include <openssl/x509.h>
 
 #include "net/trust.hpp"
+#include "net/trust_store.hpp"
 
 namespace quorvane::net {
 
 namespace {
 
-// Calls `fn` with each certificate of a PEM text; returns how many there were.
-template <class F>
-int for_each_certificate(const std::string& pem, F fn) {
-    BIO* bio = BIO_new_mem_buf(pem.data(), static_cast<int>(pem.size()));
-    if (bio == nullptr) return 0;
-    int count = 0;
-    while (X509* cert = PEM_read_bio_X509(bio, nullptr, nullptr, nullptr)) {
-        fn(cert);
-        X509_free(cert);
-        ++count;
-    }
-    BIO_free(bio);
-    return count;
-}
-
-// curl has already filled the store from the system's, so the extra authorities are trusted
-// besides those.
-CURLcode add_extra_authorities(CURL*, void* ssl_ctx, void* user) {
-    const auto* pem = static_cast<const std::string*>(user);
-    X509_STORE* store = SSL_CTX_get_cert_store(static_cast<SSL_CTX*>(ssl_ctx));
-    for_each_certificate(*pem, [&](X509* cert) { X509_STORE_add_cert(store, cert); });
+// Replaces the store of a connection's TLS context with the process's shared one, which already
+// holds the system's authorities and the extra ones. As libcurl does with its own stores, a
+// trusted intermediate may end a chain.
+CURLcode use_shared_store(CURL*, void* ssl_ctx, void* store) {
+    auto* ctx = static_cast<SSL_CTX*>(ssl_ctx);
+    SSL_CTX_set1_cert_store(ctx, static_cast<X509_STORE*>(store));
+    X509_VERIFY_PARAM_set_flags(SSL_CTX_get0_param(ctx), X509_V_FLAG_PARTIAL_CHAIN);
     return CURLE_OK;
 }
 
@@ -55,7 +41,7 @@ Result<std::shared_ptr<const std::string>, std::string> load_extra_authorities()
         std::ostringstream text;
         text << in.rdbuf();
         *pem = text.str();
-        if (for_each_certificate(*pem, [](X509*) {}) == 0) {
+        if (count_certificates(*pem) == 0) {
             return fail(fmt::format("no certificate in the extra CA file {}", *path));
         }
     }
@@ -69,9 +55,12 @@ void apply_curl_trust(void* easy, const std::string& pem) {
     curl_easy_setopt(h, CURLOPT_SUPPRESS_CONNECT_HEADERS, 1L);
     curl_easy_setopt(h, CURLOPT_SSL_VERIFYPEER, 1L);
     curl_easy_setopt(h, CURLOPT_SSL_VERIFYHOST, 2L);
-    if (!pem.empty()) {
-        curl_easy_setopt(h, CURLOPT_SSL_CTX_FUNCTION, &add_extra_authorities);
-        curl_easy_setopt(h, CURLOPT_SSL_CTX_DATA, &pem);
+    // No file or folder of libcurl's own: nothing is parsed per connection.
+    if (X509_STORE* store = shared_trust_store(pem)) {
+        curl_easy_setopt(h, CURLOPT_CAINFO, static_cast<const char*>(nullptr));
+        curl_easy_setopt(h, CURLOPT_CAPATH, static_cast<const char*>(nullptr));
+        curl_easy_setopt(h, CURLOPT_SSL_CTX_FUNCTION, &use_shared_store);
+        curl_easy_setopt(h, CURLOPT_SSL_CTX_DATA, static_cast<void*>(store));
     }
 }
 

@@ -16,8 +16,9 @@ void init_curl_once();
 // Fails with a readable text when the named file cannot be read or holds no certificate.
 Result<std::shared_ptr<const std::string>, std::string> load_extra_authorities();
 
-// Turns on peer and host verification for one easy handle (a CURL*) and adds `pem`'s
-// certificates to the store of every TLS connection it makes. `pem` must outlive the handle.
+// Turns on peer and host verification for one easy handle (a CURL*) and has every TLS
+// connection it makes verify against the process's shared store of the system's authorities
+// and `pem`'s certificates (trust_store.hpp).
 // A proxy's answer to CONNECT is kept from the handle's header and body callbacks.
 void apply_curl_trust(void* easy, const std::string& pem);
 

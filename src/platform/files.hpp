@@ -24,6 +24,11 @@ Result<std::string, std::error_code> read_whole_file(const std::filesystem::path
 Result<void, std::error_code> write_file_atomic(const std::filesystem::path& path,
                                                 std::string_view content);
 
+// `write_file_atomic`, except that a file already holding exactly `content` is left as it is:
+// no write and no flush to the disk.
+Result<void, std::error_code> write_file_if_changed(const std::filesystem::path& path,
+                                                    std::string_view content);
+
 // Adds `text` at the end of a log file, created when missing; a log line that cannot be written
 // is dropped.
 void append_to_file(const std::filesystem::path& path, std::string_view text);

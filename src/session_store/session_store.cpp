@@ -34,6 +34,23 @@ LsResult<void> save_session(platform::CredentialStore& store, const UserSession&
     return Ok{};
 }
 
+bool same_stored_session(const UserSession& stored, const UserSession& next) {
+    if (stored.username != next.username || stored.uuid != next.uuid ||
+        stored.accessToken != next.accessToken || stored.authId != next.authId ||
+        stored.oauth.has_value() != next.oauth.has_value()) {
+        return false;
+    }
+    if (!stored.oauth) return true;
+    const OAuthToken& a = *stored.oauth;
+    const OAuthToken& b = *next.oauth;
+    if (a.accessToken != b.accessToken || a.refreshToken != b.refreshToken) return false;
+    if (a.valid_until && b.valid_until) {
+        const std::int64_t x = *a.valid_until, y = *b.valid_until;
+        return x == y || (x < y && y - 1 == x) || (y < x && x - 1 == y);
+    }
+    return !a.valid_until && !b.valid_until && a.expire == b.expire;
+}
+
 LsResult<void> delete_session(platform::CredentialStore& store) {
     auto removed = store.remove(session_service, session_account);
     if (!removed) return fail(LaunchServerError::io(removed.error()));

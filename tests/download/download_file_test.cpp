@@ -5,6 +5,8 @@
 
 #include "download_fixture.hpp"
 #include "gravit/download/http_get.hpp"
+#include "net/curl_setup.hpp"
+#include "net/trust_store.hpp"
 #include "support/launchserver_peer.hpp"
 #include "support/proxy_peer.hpp"
 
@@ -241,6 +243,39 @@ TEST_F(DownloadTest, AValidatorDecidesBeforeTheFileIsKept) {
     EXPECT_EQ(requests_for("/bad.jar").size(), 4u);
     EXPECT_EQ(test::read_file(out() / "bad.jar"), "PK old jar");
     EXPECT_EQ(names_under(out()), (std::vector<std::string>{"bad.jar", "good.jar"}));
+}
+
+// Every client verifies against the process's one trust store, built once per set of extra
+// authorities: the stand-in's certificate passes while its CA is trusted and fails, with
+// verification still on, once it is not.
+TEST_F(DownloadTest, TrustComesFromTheOneSharedStore) {
+    auto pem = net::load_extra_authorities();
+    ASSERT_TRUE(pem) << pem.error();
+    ASSERT_FALSE((*pem)->empty());
+    X509_STORE* trusted = net::shared_trust_store(**pem);
+    ASSERT_NE(trusted, nullptr);
+    EXPECT_EQ(net::shared_trust_store(**pem), trusted) << "built once";
+    X509_STORE* system_only = net::shared_trust_store("");
+    ASSERT_NE(system_only, nullptr);
+    EXPECT_NE(system_only, trusted);
+
+    auto url = serve("t.bin", "trusted");
+    for (int i = 0; i < 2; ++i) {
+        auto fetched =
+            test::run(rt, download_file(client(), url, out() / "t.bin", 7, std::nullopt));
+        ASSERT_TRUE(fetched) << fetched.error().text();
+        EXPECT_EQ(test::read_file(out() / "t.bin"), "trusted");
+    }
+
+    const std::string ca = std::getenv("QUORVANE_EXTRA_CA_FILE");
+    ::unsetenv("QUORVANE_EXTRA_CA_FILE");
+    auto untrusted_client = client();
+    ::setenv("QUORVANE_EXTRA_CA_FILE", ca.c_str(), 1);
+    auto refused =
+        test::run(rt, download_file(untrusted_client, url, out() / "u.bin", 0, std::nullopt));
+    ASSERT_FALSE(refused);
+    EXPECT_THAT(refused.error().text(), HasSubstr("certificate"));
+    EXPECT_FALSE(std::filesystem::exists(out() / "u.bin"));
 }
 
 TEST_F(DownloadTest, BodiesAboveTheirCapAreRefused) {

@@ -1,6 +1,8 @@
 // Key-binding files in a temporary data directory reached through LOCALAPPDATA.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <cstdlib>
 
 #include <nlohmann/json.hpp>
@@ -124,6 +126,29 @@ TEST_F(Keybinds, GameLanguage) {
     }
     ASSERT_TRUE(apply_game_language(client("New"), "en"));
     EXPECT_EQ(read_file(client("New") / "options.txt"), "lang:en_us\n");
+}
+
+// Every launch applies the language and the bindings; files that already say so stay the same
+// files, while a change is still written.
+TEST_F(Keybinds, UnchangedFilesAreNotWrittenAgain) {
+    const auto inode = [](const fs::path& file) {
+        struct stat st {};
+        EXPECT_EQ(::stat(file.c_str(), &st), 0) << file;
+        return st.st_ino;
+    };
+    const BindingMap binds = {{"key_key.jump", "key.keyboard.space"}};
+    ASSERT_TRUE(apply_game_language(client("A"), "en"));
+    ASSERT_TRUE(apply_keybinds_to_client(client("A"), binds));
+    const auto options = inode(client("A") / "options.txt");
+    const auto copy = inode(client("A") / "quorvane_keybinds.json");
+    ASSERT_TRUE(apply_game_language(client("A"), "en"));
+    ASSERT_TRUE(apply_keybinds_to_client(client("A"), binds));
+    EXPECT_EQ(inode(client("A") / "options.txt"), options);
+    EXPECT_EQ(inode(client("A") / "quorvane_keybinds.json"), copy);
+
+    ASSERT_TRUE(apply_game_language(client("A"), "uk"));
+    EXPECT_EQ(read_file(client("A") / "options.txt"),
+              "lang:uk_ua\nkey_key.jump:key.keyboard.space\n");
 }
 
 TEST_F(Keybinds, UnreadableOptionsFails) {

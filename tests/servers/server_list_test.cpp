@@ -1,6 +1,9 @@
 // The game's server list: which servers a profile names, the NBT bytes of `servers.dat` (read
 // back by prismarine-nbt), and the deploy step that places the file.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <thread>
 
 #include <fmt/format.h>
 #include <nlohmann/json.hpp>
@@ -208,7 +211,8 @@ TEST(EnsureServers, NothingWithoutEntries) {
 
 // The published copy is kept only when it is a plain NBT list; anything else (or a failed
 // download) leaves the launcher's own list, over whatever the folder held before. A body that is
-// not a list is not fetched again.
+// not a list is not fetched again. The same when the copy is fetched ahead of the step: nothing
+// reaches the client folder before the step, which asks for nothing again.
 TEST(EnsureServers, PublishedCopyOrOwnList) {
     FileServerPeer peer;
     runtime::Runtime rt(2);
@@ -235,27 +239,104 @@ TEST(EnsureServers, PublishedCopyOrOwnList) {
         {"download fails after its tries", listing_others, true, *own, 4},
     };
     int n = 0;
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.name);
+    for (const bool ahead : {false, true}) {
+        for (const auto& c : cases) {
+            SCOPED_TRACE(c.name);
+            SCOPED_TRACE(ahead ? "fetched ahead" : "fetched by the step");
+            TempDir dir;
+            const auto client = dir / "clients" / "M";
+            fs::create_directories(client);
+            write_file(client / "servers.dat", "the player's old list");
+            // Each case under a folder of its own, so a missing file is really missing.
+            // A "?" that is not escaped would end the path.
+            const std::string folder = fmt::format("M?o{}", n++);
+            const auto path = fmt::format("/web/{}/servers.dat", folder);
+            peer.file(path, c.published);
+            if (c.cut_short) peer.fault({{"path", path}, {"kind", "short"}, {"after", 3}});
+            (void)peer.drain("request");
+            std::vector<nlohmann::json> requests;
+            std::shared_ptr<gravit::StagingFolder> staging;
+            std::shared_ptr<gravit::EarlyDownload> early;
+            if (ahead) {
+                staging = gravit::StagingFolder::create(dir.path());
+                ASSERT_TRUE(staging);
+                early = gravit::start_published_servers_download(rt.executor(), rt.blocking_pool(),
+                                                                 peer.url("/web//"), folder,
+                                                                 profile, config, staging);
+                ASSERT_TRUE(early);
+                for (int i = 0; i < 100 && requests.size() < c.requests; ++i) {
+                    auto more = peer.drain("request", std::chrono::milliseconds(50));
+                    requests.insert(requests.end(), more.begin(), more.end());
+                }
+                EXPECT_EQ(read_file(client / "servers.dat"), "the player's old list");
+            }
+            auto done = run(rt, gravit::ensure_servers(rt.blocking_pool(), peer.url("/web//"),
+                                                       folder, client, profile, config, early));
+            ASSERT_TRUE(done) << done.error().text();
+            EXPECT_EQ(read_file(client / "servers.dat"), c.expected);
+            auto more = peer.drain("request", std::chrono::milliseconds(100));
+            requests.insert(requests.end(), more.begin(), more.end());
+            ASSERT_EQ(requests.size(), c.requests);
+            EXPECT_EQ(requests[0].at("path"), path);
+            EXPECT_EQ(std::distance(fs::directory_iterator(client), fs::directory_iterator()), 1);
+            if (staging) {
+                const fs::path staging_path = staging->path();
+                staging.reset();
+                early.reset();
+                for (int i = 0; i < 100 && fs::exists(staging_path); ++i) {
+                    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+                }
+                EXPECT_FALSE(fs::exists(staging_path));
+            }
+        }
+    }
+}
+
+// A list that is already in place, the launcher's own or the published copy taken at the step,
+// is not written again: the file stays the same file, with its mode.
+TEST(EnsureServers, AnUnchangedListIsNotWrittenAgain) {
+    FileServerPeer peer;
+    runtime::Runtime rt(2);
+    gravit::ClientProfile profile;
+    profile.title = "T";
+    profile.server = server("A", "h", 1);
+    config::LauncherConfig config;
+    const auto own = gravit::encode_server_list({{"A", "h:1"}});
+    ASSERT_TRUE(own);
+    const std::string published = bytes({0x0A, 0, 0, 0x09}) + "published";
+    peer.file("/web/P/servers.dat", published);
+    struct Case {
+        const char* folder;
+        std::string list;
+        std::vector<bool> ahead;
+    };
+    // (A published copy that the step fetches itself is renamed into place, as it arrives.)
+    const Case cases[] = {{"U", *own, {false, true}}, {"P", published, {true}}};
+    for (const auto& [folder, list, modes] : cases) {
+        SCOPED_TRACE(folder);
         TempDir dir;
-        const auto client = dir / "clients" / "M";
-        fs::create_directories(client);
-        write_file(client / "servers.dat", "the player's old list");
-        // Each case under a folder of its own, so a missing file is really missing.
-        // A "?" that is not escaped would end the path.
-        const std::string folder = fmt::format("M?o{}", n++);
-        const auto path = fmt::format("/web/{}/servers.dat", folder);
-        peer.file(path, c.published);
-        if (c.cut_short) peer.fault({{"path", path}, {"kind", "short"}, {"after", 3}});
-        (void)peer.drain("request");
-        auto done = run(rt, gravit::ensure_servers(rt.blocking_pool(), peer.url("/web//"), folder,
-                                                   client, profile, config));
-        ASSERT_TRUE(done) << done.error().text();
-        EXPECT_EQ(read_file(client / "servers.dat"), c.expected);
-        const auto requests = peer.drain("request", std::chrono::milliseconds(100));
-        ASSERT_EQ(requests.size(), c.requests);
-        EXPECT_EQ(requests[0].at("path"), path);
-        EXPECT_EQ(std::distance(fs::directory_iterator(client), fs::directory_iterator()), 1);
+        const auto target = dir / "clients" / folder / "servers.dat";
+        write_file(target, list);
+        fs::permissions(target, fs::perms::owner_read | fs::perms::owner_write);
+        const auto before = fs::status(target).permissions();
+        struct stat first {};
+        ASSERT_EQ(::stat(target.c_str(), &first), 0);
+        for (const bool ahead : modes) {
+            std::shared_ptr<gravit::EarlyDownload> early;
+            if (ahead) {
+                early = gravit::start_published_servers_download(
+                    rt.executor(), rt.blocking_pool(), peer.url("/web"), folder, profile, config,
+                    gravit::StagingFolder::create(dir.path()));
+            }
+            ASSERT_TRUE(
+                run(rt, gravit::ensure_servers(rt.blocking_pool(), peer.url("/web"), folder,
+                                               target.parent_path(), profile, config, early)));
+            struct stat now {};
+            ASSERT_EQ(::stat(target.c_str(), &now), 0);
+            EXPECT_EQ(now.st_ino, first.st_ino);
+            EXPECT_EQ(read_file(target), list);
+            EXPECT_EQ(fs::status(target).permissions(), before);
+        }
     }
 }
 

@@ -91,6 +91,45 @@ TEST(SessionStore, TimeLeftCountsFromTheEntrysDate) {
     EXPECT_GE(again->oauth->expire, 2595);
 }
 
+// What counts as the same stored session: identity, tokens and the time the pair runs out, to
+// the whole second the store itself keeps (a second apart is the same, two are not).
+TEST(SessionStore, SameStoredSession) {
+    UserSession base = full_session();
+    base.oauth->valid_until = 5000;
+    const auto with = [&](auto change) {
+        UserSession s = base;
+        change(s);
+        return s;
+    };
+    struct Case {
+        const char* name;
+        UserSession next;
+        bool same;
+    };
+    const Case cases[] = {
+        {"identical", base, true},
+        {"a second later", with([](UserSession& s) { s.oauth->valid_until = 5001; }), true},
+        {"a second earlier", with([](UserSession& s) { s.oauth->valid_until = 4999; }), true},
+        {"two seconds later", with([](UserSession& s) { s.oauth->valid_until = 5002; }), false},
+        {"new access token", with([](UserSession& s) { s.accessToken = "access-2"; }), false},
+        {"new name", with([](UserSession& s) { s.username = "Alex"; }), false},
+        {"new refresh token", with([](UserSession& s) { s.oauth->refreshToken = "rt-2"; }), false},
+        {"no refresh token", with([](UserSession& s) { s.oauth->refreshToken.reset(); }), false},
+        {"no pair", with([](UserSession& s) { s.oauth.reset(); }), false},
+        {"no end time", with([](UserSession& s) { s.oauth->valid_until.reset(); }), false},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(same_stored_session(base, c.next), c.same) << c.name;
+        EXPECT_EQ(same_stored_session(c.next, base), c.same) << c.name;
+    }
+    UserSession counted = full_session();
+    EXPECT_TRUE(same_stored_session(counted, full_session())) << "both without an end time";
+    counted.oauth->expire = 60;
+    EXPECT_FALSE(same_stored_session(counted, full_session()));
+    EXPECT_TRUE(same_stored_session(UserSession{"A", "b", "c", "d", std::nullopt},
+                                    UserSession{"A", "b", "c", "d", std::nullopt}));
+}
+
 TEST(SessionStore, ImportOfOlderFile) {
     MemoryCredentialStore store;
     test::TempDir dir;

@@ -167,5 +167,55 @@ TEST_F(Upkeep, RestoreReplyMembersThatDoNotReadAreLeftAlone) {
     EXPECT_EQ(stored()->uuid, "u-2");
 }
 
+// Counts the writes that reach a store.
+class CountingStore final : public platform::CredentialStore {
+public:
+    explicit CountingStore(platform::CredentialStore& inner) : inner_(inner) {}
+    Result<std::optional<platform::StoredSecret>, std::string> read(std::string_view s,
+                                                                    std::string_view a) override {
+        return inner_.read(s, a);
+    }
+    Result<Ok, std::string> write(std::string_view s, std::string_view a,
+                                  std::string_view secret) override {
+        ++writes;
+        return inner_.write(s, a, secret);
+    }
+    Result<Ok, std::string> remove(std::string_view s, std::string_view a) override {
+        return inner_.remove(s, a);
+    }
+    int writes = 0;
+
+private:
+    platform::CredentialStore& inner_;
+};
+
+// Every request presents the session again; a restore that hands back what the store already
+// holds writes nothing, one that changes the session writes it once.
+TEST_F(Upkeep, ARestoreThatChangesNothingWritesNothing) {
+    CountingStore counting(store);
+    auto config = config::default_config();
+    config.gravit_ws_url = peer.url();
+    auto client = gravit::build_gravit_client(config, rt.executor(), counting, fast);
+    client.ws_urls = {peer.url()};
+    client.session = session_with("kept", 3600);
+
+    const json unchanged = {{"userInfo",
+                             {{"accessToken", "kept"},
+                              {"playerProfile", {{"username", "Steve"}, {"uuid", "uuid-1"}}}}}};
+    peer.control({{"on", "restore"}, {"times", 3}, {"reply", unchanged}});
+    for (int i = 0; i < 3; ++i) ASSERT_TRUE(run(rt, ensure_authenticated(client)));
+    EXPECT_EQ(counting.writes, 1) << "written once, then known to be in the store";
+    EXPECT_EQ(stored()->accessToken, "kept");
+
+    const json new_pair = {
+        {"userInfo",
+         {{"accessToken", "kept"},
+          {"oauth", {{"accessToken", "kept"}, {"refreshToken", "refresh-2"}, {"expire", 7200}}}}}};
+    peer.control({{"on", "restore"}, {"times", 1}, {"reply", new_pair}});
+    ASSERT_TRUE(run(rt, ensure_authenticated(client)));
+    EXPECT_EQ(counting.writes, 2);
+    EXPECT_EQ(stored()->oauth->refreshToken, "refresh-2");
+}
+
 }  // namespace
 }  // namespace quorvane::test

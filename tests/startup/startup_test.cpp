@@ -115,6 +115,23 @@ TEST(Startup, RemovesJavaStagingFoldersOnly) {
     lib::remove_jre_staging(dir.path() / "nowhere");  // nothing to list: no failure
 }
 
+// Downloads a deploy fetched ahead and never took (the process ended first) go at the next
+// start; nothing else of the data directory does.
+TEST(Startup, RemovesDeployStagingFolders) {
+    test::TempDir dir;
+    for (const char* name :
+         {".deploy-staging-12-0", ".deploy-staging-12-1/inner", "clients", "deploy-staging-1"}) {
+        fs::create_directories(dir.path() / name);
+    }
+    test::write_file(dir.path() / ".deploy-staging-12-0" / "forge.jar", "PK");
+    test::write_file(dir.path() / ".deploy-staging-file", "x");
+    lib::remove_deploy_staging(dir.path());
+    std::set<std::string> left;
+    for (const auto& e : fs::directory_iterator(dir.path()))
+        left.insert(e.path().filename().string());
+    EXPECT_EQ(left, (std::set<std::string>{"clients", "deploy-staging-1", ".deploy-staging-file"}));
+}
+
 TEST(Cleanup, StaleExtractFoldersAndOldInstaller) {
     test::TempDir dir;
     const fs::path temp = dir.path() / "tmp";

@@ -2,6 +2,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
+#include <thread>
 
 #include "common/digest.hpp"
 #include "gravit/sync/disk_check.hpp"
@@ -355,6 +357,80 @@ TEST_F(ProfileSync, RootJars) {
                                                  data_dir / "clients" / "client")));
     auto paths = served_paths();
     EXPECT_EQ(std::count(paths.begin(), paths.end(), "/client/minecraft.jar"), 0);
+}
+
+// A root jar missing once the client folder is in line is fetched ahead, into a staging folder;
+// its step then takes the outcome in its turn: the jar, or the skip line (never earlier), and
+// never over a jar that has appeared meanwhile. A jar the sync brings is not fetched again.
+TEST_F(ProfileSync, RootJarsFetchedAheadAreTakenAtTheirStep) {
+    write_client(served);  // minecraft.jar comes with the client folder
+    struct Case {
+        const char* dir;
+        bool forge_served;
+        bool placed_before_step;  // a forge.jar appears after the download has started
+        std::optional<std::string> forge;
+        std::size_t forge_requests;
+    };
+    const Case cases[] = {{"ahead-served", true, false, "PK forge", 1},
+                          {"ahead-missing", false, false, std::nullopt, 4},
+                          {"ahead-placed", true, true, "PK mine", 1}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.dir);
+        serve(c.dir, served);
+        const std::string forge_path = fmt::format("/{}/forge.jar", c.dir);
+        if (c.forge_served) peer.control({{"file", {{"path", forge_path}, {"body", "PK forge"}}}});
+        auto staging = gravit::StagingFolder::create(data_dir);
+        ASSERT_TRUE(staging);
+        const fs::path staging_path = staging->path();
+        gravit::RootJarDownloads early;
+        std::function<void()> client_synced = [&] {
+            early = gravit::start_root_jar_downloads(rt.executor(), rt.blocking_pool(), http_base(),
+                                                     c.dir, client_dir(c.dir), staging);
+        };
+        testing::internal::CaptureStderr();
+        const auto profile = profile_for(c.dir);
+        ASSERT_TRUE(run(rt, gravit::sync_full_profile(env(), profile, profile.uuid, data_dir, false,
+                                                      false, client_synced)));
+        ASSERT_EQ(early.size(), 1u);
+        EXPECT_EQ(early.begin()->first, "forge.jar");
+        // Every try of the download is over before the step comes.
+        std::size_t forge_requests = 0, minecraft_requests = 0;
+        for (int i = 0; i < 100 && forge_requests < c.forge_requests; ++i) {
+            for (const auto& path : served_paths()) {
+                forge_requests += path == forge_path;
+                minecraft_requests += path == fmt::format("/{}/minecraft.jar", c.dir);
+            }
+        }
+        EXPECT_EQ(forge_requests, c.forge_requests);
+        EXPECT_EQ(minecraft_requests, 1u) << "brought by the sync alone";
+        std::string log = testing::internal::GetCapturedStderr();
+        EXPECT_EQ(log.find("ensure_root_jars"), std::string::npos) << log;
+        EXPECT_FALSE(fs::exists(client_dir(c.dir) / "forge.jar")) << "nothing before the step";
+        if (c.placed_before_step) write_file(client_dir(c.dir) / "forge.jar", "PK mine");
+
+        testing::internal::CaptureStderr();
+        ASSERT_TRUE(run(rt, gravit::ensure_root_jars(rt.blocking_pool(), http_base(), c.dir,
+                                                     client_dir(c.dir), std::move(early))));
+        log = testing::internal::GetCapturedStderr();
+        if (c.forge) {
+            EXPECT_EQ(read_file(client_dir(c.dir) / "forge.jar"), *c.forge);
+            EXPECT_EQ(log, "");
+        } else {
+            EXPECT_FALSE(fs::exists(client_dir(c.dir) / "forge.jar"));
+            EXPECT_EQ(log, fmt::format("[gravit] ensure_root_jars: skipping forge.jar (HTTP: HTTP "
+                                       "404 Not Found for {}{})\n",
+                                       http_base(), forge_path));
+        }
+        EXPECT_EQ(read_file(client_dir(c.dir) / "minecraft.jar"), "PK minecraft");
+        EXPECT_TRUE(served_paths().empty()) << "the step asks for nothing again";
+        // The staging folder goes with the last download that held it.
+        staging.reset();
+        early.clear();
+        for (int i = 0; i < 100 && fs::exists(staging_path); ++i) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        }
+        EXPECT_FALSE(fs::exists(staging_path));
+    }
 }
 
 TEST(DiskCheck, ThresholdMarginAndSkip) {

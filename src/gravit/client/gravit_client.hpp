@@ -10,12 +10,12 @@
 #include <vector>
 
 #include "config/launcher_config.hpp"
-#include "shared/launch_server_error.hpp"
 #include "gravit/profile/client_profile.hpp"
-#include "shared/user_session.hpp"
 #include "gravit/ws/ws_client.hpp"
 #include "runtime/runtime.hpp"
+#include "shared/launch_server_error.hpp"
 #include "shared/token_renewal.hpp"
+#include "shared/user_session.hpp"
 
 namespace quorvane::platform {
 class CredentialStore;
@@ -51,6 +51,9 @@ struct GravitClient {
     // Where the session is kept between runs; never none. Its owner keeps it alive longer than
     // the client.
     platform::CredentialStore* credentials = nullptr;
+    // The session this client last wrote to `credentials` (or found there), so that saving it
+    // again writes nothing; none when unknown.
+    std::optional<UserSession> saved_session;
     // Renews the token pair over the site API; the start-up hands it in. Without one the
     // renewal counts as failed.
     std::shared_ptr<TokenRenewal> token_renewal;

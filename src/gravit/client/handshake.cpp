@@ -13,6 +13,7 @@
 #include "gravit/gravit_log.hpp"
 #include "gravit/ws/uuid.hpp"
 #include "platform/launcher_identity.hpp"
+#include "self_update/exe_digest.hpp"
 
 namespace quorvane::gravit {
 
@@ -25,10 +26,14 @@ static_assert(product_identifier.size() == 25);
 }  // namespace
 
 std::string launcher_hash() {
-    std::filesystem::path path = platform::running_executable().value_or(
-        std::filesystem::path(platform::executable_fallback_name));
-    if (auto hash = file_sha512_base64(path)) return *hash;
-    return base64_encode(digest_of(DigestKind::Sha512, product_identifier));
+    // The image a process runs cannot change under it: hashed once, not for every connection.
+    static const std::string hash = [] {
+        if (auto running = self_update::running_exe_sha512()) return *running;
+        const std::filesystem::path fallback(platform::executable_fallback_name);
+        if (auto named = file_sha512_base64(fallback)) return *named;
+        return base64_encode(digest_of(DigestKind::Sha512, product_identifier));
+    }();
+    return hash;
 }
 
 std::string secure_hash(std::string_view secure_token, std::string_view salt) {

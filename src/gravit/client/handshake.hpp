@@ -8,8 +8,9 @@
 
 namespace quorvane::gravit {
 
-// SHA-512 of the running executable in padded standard Base64 (88 characters). When the file
-// cannot be read, the digest of the build's fixed product identifier instead.
+// SHA-512 of the running executable in padded standard Base64 (88 characters), computed once
+// per process. When the file cannot be read, the digest of the build's fixed product identifier
+// instead.
 std::string launcher_hash();
 // Padded standard Base64 of SHA-256 over "<token>.<salt>".
 std::string secure_hash(std::string_view secure_token, std::string_view salt);

@@ -236,10 +236,6 @@ struct Transfer::Engine {
         set(CURLOPT_HEADERDATA, static_cast<void*>(&state));
         set(CURLOPT_WRITEFUNCTION, &on_body);
         set(CURLOPT_WRITEDATA, static_cast<void*>(&state));
-        // Without a CA folder the CA file (the same system authorities) is loaded once per
-        // client and kept, instead of once per new connection: loading it is slow enough to
-        // hold up every other transfer of the client.
-        set(CURLOPT_CAPATH, static_cast<const char*>(nullptr));
         if (ok) net::apply_curl_trust(h, *extra_authorities);
         return ok;
     }

@@ -59,6 +59,7 @@ Task<LsResult<std::optional<UserSession>>> restore_saved_session(GravitClient& c
         if (is_auth_rejection(e)) {
             gravit_log(fmt::format("restore rejected auth: {}", e.text()));
             client.session.reset();
+            client.saved_session.reset();
             (void)session_store::delete_session(store);
             co_return std::optional<UserSession>{};
         }
@@ -74,8 +75,10 @@ Task<LsResult<std::optional<UserSession>>> restore_saved_session(GravitClient& c
     // The token pair stays the saved one: a renewal, if due, follows separately.
     UserSession merged = merge_user_info(session, *info, {.identity = true, .oauth = false});
     client.session = clone_session(merged);
+    client.saved_session.reset();
     auto stored = session_store::save_session(store, merged);
     if (!stored) co_return fail(std::move(stored).error());
+    if (&store == client.credentials) client.saved_session = clone_session(merged);
     co_return std::optional<UserSession>(std::move(merged));
 }
 

@@ -123,7 +123,7 @@ Task<Result<UserSession, std::string>> gravit_login(std::shared_ptr<GravitLock> 
     auto session = parse_auth_result(std::move(*reply), auth_id);
     if (!session) co_return fail(session.error().text());
     client->session = clone_session(*session);
-    auto saved = session_store::save_session(*client->credentials, *session);
+    auto saved = save_client_session(*client, *session);
     if (!saved) co_return fail(saved.error().text());
     co_return session_for_page(*session);
 }
@@ -137,6 +137,7 @@ Task<Result<Ok, std::string>> gravit_import_legacy_session(std::shared_ptr<Gravi
     if (!saved) co_return fail(saved.error().text());
     auto client = co_await gravit->lock();
     client->session = std::move(session);
+    client->saved_session.reset();  // written past the client
     co_return Ok{};
 }
 
@@ -152,6 +153,7 @@ Task<Result<Ok, std::string>> gravit_logout(std::shared_ptr<GravitLock> gravit,
         (void)co_await ws_request(*client->ws, "exit", std::move(fields));
     }
     client->session.reset();
+    client->saved_session.reset();
     auto removed = session_store::delete_session(*client->credentials);
     if (!removed) co_return fail(removed.error().text());
     const fs::path legacy = dir / "session.json";

@@ -17,6 +17,20 @@ std::string configured_bearer_token() {
     return loaded ? loaded->gravit_bearer_token : config::default_config().gravit_bearer_token;
 }
 
+LsResult<void> save_client_session(GravitClient& client, const UserSession& session) {
+    if (client.saved_session &&
+        session_store::same_stored_session(*client.saved_session, session)) {
+        return Ok{};
+    }
+    auto saved = session_store::save_session(*client.credentials, session);
+    if (saved) {
+        client.saved_session = clone_session(session);
+    } else {
+        client.saved_session.reset();
+    }
+    return saved;
+}
+
 nlohmann::json restore_fields(const UserSession& session) {
     nlohmann::json fields = nlohmann::json::object();
     fields["accessToken"] = session.accessToken;
@@ -94,7 +108,7 @@ Task<bool> renew_after_refusal(GravitClient& client) {
     if (!renewed) co_return false;
     UserSession next = with_new_pair(copy, *renewed);
     client.session = clone_session(next);
-    co_return static_cast<bool>(session_store::save_session(*client.credentials, next));
+    co_return static_cast<bool>(save_client_session(client, next));
 }
 
 }  // namespace
@@ -127,7 +141,7 @@ Task<LsResult<void>> restore_session(GravitClient& client, UserSession session) 
     UserSession next = merge_user_info(session, *info, {.identity = true, .oauth = true});
     client.session = clone_session(next);
     // The server has accepted the session; a store that refuses it only costs the next start.
-    (void)session_store::save_session(*client.credentials, next);
+    (void)save_client_session(client, next);
     co_return Ok{};
 }
 
@@ -143,7 +157,7 @@ Task<LsResult<bool>> refresh_session(GravitClient& client, std::string bearer_to
         if (renewed) {
             UserSession next = with_new_pair(current, *renewed);
             client.session = clone_session(next);
-            auto saved = session_store::save_session(*client.credentials, next);
+            auto saved = save_client_session(client, next);
             if (!saved) co_return fail(std::move(saved).error());
             co_return true;
         }
@@ -158,7 +172,7 @@ Task<LsResult<bool>> refresh_session(GravitClient& client, std::string bearer_to
     if (info == reply->end()) co_return false;
     UserSession next = merge_user_info(current, *info, {.identity = false, .oauth = true});
     client.session = clone_session(next);
-    auto saved = session_store::save_session(*client.credentials, next);
+    auto saved = save_client_session(client, next);
     if (!saved) co_return fail(std::move(saved).error());
     co_return true;
 }

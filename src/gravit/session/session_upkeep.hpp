@@ -8,10 +8,10 @@
 #include <nlohmann/json.hpp>
 
 #include "gravit/client/gravit_client.hpp"
-#include "shared/launch_server_error.hpp"
-#include "shared/user_session.hpp"
 #include "platform/credential_store.hpp"
 #include "runtime/runtime.hpp"
+#include "shared/launch_server_error.hpp"
+#include "shared/user_session.hpp"
 
 namespace quorvane::gravit {
 
@@ -31,6 +31,10 @@ runtime::Task<LsResult<void>> restore_session(GravitClient& client, UserSession 
 // Renews a session whose pair is close to running out: over the site API when it can, else by
 // a restore. True when the client's session was replaced and saved; the caller then announces it.
 runtime::Task<LsResult<bool>> refresh_session(GravitClient& client, std::string bearer_token);
+
+// Saves the client's session in its credential store, unless the store already holds it as
+// this client last saved it: a restore that changes nothing writes nothing.
+LsResult<void> save_client_session(GravitClient& client, const UserSession& session);
 
 // The launcher's bearer token for the site API, read from the configuration (its default when
 // that does not load) on every call, so that a changed setting applies without a restart.

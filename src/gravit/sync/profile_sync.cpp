@@ -17,7 +17,8 @@ namespace fs = std::filesystem;
 using runtime::Task;
 
 Task<LsResult<void>> sync_full_profile(SyncEnv env, ClientProfile profile, std::string profile_uuid,
-                                       fs::path data_dir, bool verify_all, bool skip_disk_check) {
+                                       fs::path data_dir, bool verify_all, bool skip_disk_check,
+                                       std::function<void()> client_synced) {
     auto folders = profile_folders(profile, data_dir);
     if (!folders) co_return fail(std::move(folders).error());
 
@@ -25,6 +26,7 @@ Task<LsResult<void>> sync_full_profile(SyncEnv env, ClientProfile profile, std::
                      skip_disk_check};
     auto synced = co_await sync_hdir(env, profile, data_dir, std::move(client), profile_uuid);
     if (!synced) co_return synced;
+    if (client_synced) client_synced();
 
     if (!folders->asset_dir.empty() && (verify_all || !path_present(folders->asset_index_file))) {
         SyncStage assets{std::string(stage_assets), folders->asset_dir, folders->assets, verify_all,
@@ -45,8 +47,41 @@ Task<LsResult<void>> sync_full_profile(SyncEnv env, ClientProfile profile, std::
     co_return Ok{};
 }
 
+namespace {
+
+// A jar must be a zip archive: an error page served with 200 is never kept.
+DownloadChecks root_jar_checks() {
+    return {require_zip_signature, std::nullopt};
+}
+
+std::string root_jar_url(std::string_view base, std::string_view dir_name, std::string_view name) {
+    return fmt::format("{}/{}/{}", base, encode_path_segments(dir_name), name);
+}
+
+}  // namespace
+
+RootJarDownloads start_root_jar_downloads(runtime::asio::any_io_executor executor,
+                                          runtime::asio::thread_pool& pool,
+                                          std::string_view http_base, std::string_view dir_name,
+                                          const fs::path& client_dir,
+                                          std::shared_ptr<StagingFolder> staging) {
+    RootJarDownloads started;
+    if (!staging || !is_safe_relative_path(dir_name)) return started;
+    auto client = download_http_client(pool);
+    if (!client) return started;
+    const std::string_view base = strip_trailing_slashes(http_base);
+    for (std::string_view name : root_jar_names) {
+        if (path_present(client_dir / name)) continue;
+        started.emplace(name,
+                        EarlyDownload::start(executor, *client, root_jar_url(base, dir_name, name),
+                                             staging, std::string(name), root_jar_checks()));
+    }
+    return started;
+}
+
 Task<LsResult<void>> ensure_root_jars(runtime::asio::thread_pool& pool, std::string http_base,
-                                      std::string dir_name, fs::path client_dir) {
+                                      std::string dir_name, fs::path client_dir,
+                                      RootJarDownloads early) {
     if (!is_safe_relative_path(dir_name)) {
         co_return fail(LaunchServerError::websocket(
             fmt::format("Profile directory \"{}\" is not a safe relative folder name", dir_name)));
@@ -57,14 +92,21 @@ Task<LsResult<void>> ensure_root_jars(runtime::asio::thread_pool& pool, std::str
     std::error_code ec;
     fs::create_directories(client_dir, ec);
     if (ec) co_return fail(LaunchServerError::io(ec));
-    for (const std::string name : {"minecraft.jar", "forge.jar"}) {
+    for (std::string_view name : root_jar_names) {
         fs::path target = client_dir / name;
         if (path_present(target)) continue;
-        std::string url = fmt::format("{}/{}/{}", base, encode_path_segments(dir_name), name);
-        // A jar must be a zip archive: an error page served with 200 is never kept.
-        DownloadChecks checks{require_zip_signature, std::nullopt};
-        auto fetched = co_await download_file(*client, std::move(url), std::move(target), 0,
-                                              std::nullopt, {}, std::move(checks));
+        LsResult<void> fetched;
+        if (auto started = early.find(name); started != early.end()) {
+            // Fetched ahead: the outcome is the same, only the waiting is over sooner.
+            fetched = co_await started->second->outcome();
+            if (fetched) fetched = move_into_place(started->second->file(), target);
+        } else {
+            std::string url = root_jar_url(base, dir_name, name);
+            DownloadChecks checks = root_jar_checks();
+            auto download = download_file(*client, std::move(url), std::move(target), 0,
+                                          std::nullopt, {}, std::move(checks));
+            fetched = co_await std::move(download);
+        }
         if (!fetched) {
             gravit_log(
                 fmt::format("ensure_root_jars: skipping {} ({})", name, fetched.error().text()));

@@ -3,9 +3,13 @@
 // is listed by the server with an "update" request, compared with the local folder under the
 // profile's update filter, fetched six files at a time and cleaned of what the server lacks.
 #include <filesystem>
+#include <functional>
+#include <map>
+#include <memory>
 #include <string>
 #include <string_view>
 
+#include "gravit/download/early_download.hpp"
 #include "gravit/profile/client_profile.hpp"
 #include "gravit/sync/hashed_dir.hpp"
 #include "gravit/sync/sync_env.hpp"
@@ -50,15 +54,33 @@ runtime::Task<LsResult<void>> sync_hdir(SyncEnv env, ClientProfile profile,
 
 // The client folder always; the asset folder when its index is missing or in a repair; the
 // Java runtime folder in a repair when its executable is missing (its failure is dropped).
+// `client_synced` is called once the client folder is in line, before the other folders.
 runtime::Task<LsResult<void>> sync_full_profile(SyncEnv env, ClientProfile profile,
                                                 std::string profile_uuid,
                                                 std::filesystem::path data_dir, bool verify_all,
-                                                bool skip_disk_check);
+                                                bool skip_disk_check,
+                                                std::function<void()> client_synced = {});
 
-// "minecraft.jar" and "forge.jar" in the client folder, each fetched when missing. A jar that
-// cannot be fetched is reported on stderr and skipped.
+inline constexpr std::string_view root_jar_names[] = {"minecraft.jar", "forge.jar"};
+
+// Root jar downloads started ahead of their step, by jar name.
+using RootJarDownloads = std::map<std::string, std::shared_ptr<EarlyDownload>, std::less<>>;
+
+// Starts, into `staging`, the download of each root jar that `client_dir` lacks now. Meant for
+// the moment the client folder's sync has ended, so that a jar the sync brings is never fetched
+// here. Starts nothing when the step itself would fail before fetching.
+RootJarDownloads start_root_jar_downloads(runtime::asio::any_io_executor executor,
+                                          runtime::asio::thread_pool& pool,
+                                          std::string_view http_base, std::string_view dir_name,
+                                          const std::filesystem::path& client_dir,
+                                          std::shared_ptr<StagingFolder> staging);
+
+// "minecraft.jar" and "forge.jar" in the client folder, each fetched when missing (taken from
+// `early` when its download was started there). A jar that cannot be fetched is reported on
+// stderr and skipped.
 runtime::Task<LsResult<void>> ensure_root_jars(runtime::asio::thread_pool& pool,
                                                std::string http_base, std::string dir_name,
-                                               std::filesystem::path client_dir);
+                                               std::filesystem::path client_dir,
+                                               RootJarDownloads early = {});
 
 }  // namespace quorvane::gravit

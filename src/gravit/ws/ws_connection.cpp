@@ -13,7 +13,9 @@
 #include <boost/beast/websocket/ssl.hpp>
 
 #include "common/os_error.hpp"
+#include "net/curl_setup.hpp"
 #include "net/trust.hpp"
+#include "net/trust_store.hpp"
 #include "net/url.hpp"
 #include "platform/name_lookup.hpp"
 
@@ -133,12 +135,11 @@ Task<std::optional<WsConnectError>> open_on_strand(std::shared_ptr<WsConnectionS
     beast::error_code ec;
     auto& ws = state->ws;
 
-    state->tls.set_default_verify_paths(ec);
-    if (ec) co_return WsConnectError{false, layer_error_text(ec)};
-    if (auto extra = net::extra_ca_file()) {
-        state->tls.load_verify_file(*extra, ec);
-        if (ec)
-            co_return WsConnectError{false, fmt::format("extra CA file: {}", layer_error_text(ec))};
+    // The process's one trust store: the system's authorities are not parsed again.
+    auto extra = net::load_extra_authorities();
+    if (!extra) co_return WsConnectError{false, fmt::format("extra CA file: {}", extra.error())};
+    if (!net::use_shared_trust_store(state->tls.native_handle(), **extra)) {
+        co_return WsConnectError{false, "cannot load the system's certificate authorities"};
     }
 
     auto& tcp_layer = beast::get_lowest_layer(ws);

@@ -74,6 +74,12 @@ Result<void, std::error_code> write_file_atomic(const std::filesystem::path& pat
     return written;
 }
 
+Result<void, std::error_code> write_file_if_changed(const std::filesystem::path& path,
+                                                    std::string_view content) {
+    if (auto current = read_whole_file(path); current && *current == content) return Ok{};
+    return write_file_atomic(path, content);
+}
+
 void append_to_file(const std::filesystem::path& path, std::string_view text) {
     const int fd = ::open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0644);
     if (fd < 0) return;
