@@ -1,6 +1,7 @@
 // PLAY and repair through the headless runner against the stand-in LaunchServer: each failing
 // step with its answer, its standard-error line and `last-deploy-error.txt`; a deploy that starts
-// the stand-in game; a repair; a deploy killed midway and run again.
+// the stand-in game; a repair; a game the client's start script runs, still found by a new
+// runner; a deploy killed midway and run again.
 #include <gtest/gtest.h>
 
 #include <csignal>
@@ -9,6 +10,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "game_process/game_pid.hpp"
 #include "gravit/deploy/deploy_texts.hpp"
 #include "support/child_process.hpp"
 #include "support/launchserver_peer.hpp"
@@ -89,6 +91,19 @@ public:
         runner->close_stdin();
         runner->terminate();
         out.stderr_text = read_file(stderr_file);
+        return out;
+    }
+
+    // Runs the lines of `batch` in a fresh runner to its end; the answers, one per line.
+    std::vector<json> answers(const std::string& batch) {
+        auto runner = start_runner();
+        runner->write_stdin(batch);
+        runner->close_stdin();
+        std::vector<json> out;
+        for (const auto& line : runner->read_all_lines(patience)) {
+            json j = json::parse(line, nullptr, false);
+            if (j.contains("ok") || j.contains("error")) out.push_back(std::move(j));
+        }
         return out;
     }
 
@@ -287,6 +302,56 @@ TEST_F(Deploy, RepairVerifiesEverythingAndStartsNothing) {
     EXPECT_FALSE(fs::exists(client / "servers.dat"));
     EXPECT_TRUE(events_of(out, "game-running").empty());
     EXPECT_FALSE(fs::exists(client / "standin-args.bin"));
+}
+
+// A client that brings its own start script: the launcher runs the shell, the shell runs the
+// game's Java as its child. The launcher that started it goes away; the next one must still see
+// the game and keep PLAY and repair off its folder until it has ended.
+TEST_F(Deploy, GameOfTheStartScriptIsFoundAfterARestart) {
+    const fs::path java = *system_java_home() / "bin" / "java";
+    write_file(served / "standin" / "launch.sh",
+               "\"" + java.string() + "\" -cp minecraft.jar " + std::string(standin_main_class) +
+                   " --username \"$QUORVANE_USERNAME\"\nexit $?\n");
+    write_standin_script(served / "standin", {"log started", "wait-for go", "exit 0"});
+    serve("standin", served / "standin");
+    const fs::path client = data / "clients" / "standin";
+    struct EndGame {
+        fs::path go;
+        ~EndGame() { write_file(go, ""); }
+    } end_game{client / "go"};
+
+    const Outcome first = run("gravit_deploy {}", true, "game-running");
+    ASSERT_EQ(answer_of(first), json::parse(R"({"ok":null})")) << first.stderr_text;
+    const auto running = events_of(first, "game-running");
+    ASSERT_EQ(running.size(), 1u);
+    const std::string shell_pid = running.front();
+    EXPECT_EQ(read_file(data / "game.pid"), shell_pid);
+    for (int i = 0; i < 9000 && !fs::exists(client / "standin-args.bin"); ++i) {
+        std::this_thread::sleep_for(20ms);
+    }
+    ASSERT_TRUE(fs::exists(client / "standin-args.bin")) << "the script did not start the game";
+
+    // The runner that started the game has ended; a new one is the restarted launcher.
+    const auto refused = json{{"error", std::string(gravit::deploy::game_already_running_text)}};
+    const auto again = answers(std::string(login_line) +
+                               "gravit_is_game_running\ngravit_deploy {}\ngravit_repair {}\n");
+    ASSERT_EQ(again.size(), 4u);
+    EXPECT_EQ(again[1], json::parse(R"({"ok":true})"));
+    EXPECT_EQ(again[2], refused);
+    EXPECT_EQ(again[3], refused);
+    EXPECT_EQ(read_file(data / "last-deploy-error.txt"),
+              "step=pid_file\n" + std::string(gravit::deploy::game_already_running_text));
+    EXPECT_EQ(read_file(data / "game.pid"), shell_pid);
+    EXPECT_TRUE(fs::exists(client / "standin-args.bin")) << "repair ran under the game";
+
+    // Once the game has ended, its shell goes with it and the record with that.
+    write_file(client / "go", "");
+    for (int i = 0; i < 9000 && game_process::read_game_pid(data); ++i) {
+        std::this_thread::sleep_for(20ms);
+    }
+    EXPECT_EQ(answers("gravit_is_game_running\n"),
+              std::vector<json>{json::parse(R"({"ok":false})")});
+    EXPECT_FALSE(fs::exists(data / "game.pid"));
 }
 
 TEST_F(Deploy, KilledMidwayThenRunAgain) {
