@@ -8,11 +8,11 @@
 namespace quorvane::account {
 
 runtime::Task<Result<std::string, std::string>> account_exchange(
-    AccountLink link, std::string method, std::string path, std::optional<nlohmann::json> body) {
+    AccountLink link, std::string method, std::string path, std::optional<std::string> json_body) {
     std::optional<std::string> no_token;
-    auto response =
-        co_await auth_http::auth_http_request(*link.pool, std::move(method), std::move(path),
-                                              std::move(no_token), std::move(body), link.settings);
+    auto response = co_await auth_http::auth_http_request(*link.pool, std::move(method),
+                                                          std::move(path), std::move(no_token),
+                                                          std::move(json_body), link.settings);
     if (!response) co_return fail(std::move(response).error());
     if (!auth_http::is_success(response->status)) {
         if (auto code = auth_http::api_error_code(*response)) co_return fail(std::move(*code));

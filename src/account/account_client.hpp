@@ -24,9 +24,9 @@ struct AccountLink {
 
 // The body of a 2xx reply, or one error text: the client's code text, the site's `error` code,
 // "auth_http_status:{}" when an error reply carries none, `response_invalid_text` when the body
-// cannot be read.
+// cannot be read. `json_body` is the request body's JSON text.
 runtime::Task<Result<std::string, std::string>> account_exchange(
-    AccountLink link, std::string method, std::string path, std::optional<nlohmann::json> body);
+    AccountLink link, std::string method, std::string path, std::optional<std::string> json_body);
 
 // A 2xx body as `Reply` (a record, or nlohmann::json for any JSON document).
 template <class Reply>
@@ -39,18 +39,19 @@ Result<Reply, std::string> decode_account_reply(const std::string& body) {
 template <class Reply>
 runtime::Task<Result<Reply, std::string>> account_get_json(AccountLink link, std::string path) {
     std::string method = "GET";
-    std::optional<nlohmann::json> no_body;
+    std::optional<std::string> no_body;
     auto body =
         co_await account_exchange(link, std::move(method), std::move(path), std::move(no_body));
     if (!body) co_return fail(std::move(body).error());
     co_return decode_account_reply<Reply>(*body);
 }
 
-template <class Reply>
+// POSTs `request` (a record, written with its keys in the order of its table).
+template <class Reply, class Request>
 runtime::Task<Result<Reply, std::string>> account_post_json(AccountLink link, std::string path,
-                                                            nlohmann::json request) {
+                                                            Request request) {
     std::string method = "POST";
-    std::optional<nlohmann::json> body_json(std::move(request));
+    std::optional<std::string> body_json(json::to_json(request));
     auto body =
         co_await account_exchange(link, std::move(method), std::move(path), std::move(body_json));
     if (!body) co_return fail(std::move(body).error());

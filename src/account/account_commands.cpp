@@ -13,7 +13,7 @@ namespace {
 using Json = nlohmann::json;
 
 // A POST whose reply only has to be JSON; the command answers null.
-AccountResult<Ok> post_for_success(AccountLink link, std::string path, Json body) {
+AccountResult<Ok> post_for_success(AccountLink link, std::string path, EmailRequest body) {
     auto reply = co_await account_post_json<Json>(link, std::move(path), std::move(body));
     if (!reply) co_return fail(std::move(reply).error());
     co_return Ok{};
@@ -41,10 +41,8 @@ std::optional<std::string> verification_status_path(const std::optional<std::str
 AccountResult<RegisterResult> account_register(AccountLink link, std::string nickname,
                                                std::string email, std::string password,
                                                std::string password_confirm) {
-    Json body = Json::object({{"email", std::move(email)},
-                              {"nickname", std::move(nickname)},
-                              {"password", std::move(password)},
-                              {"password_confirm", std::move(password_confirm)}});
+    RegisterRequest body{std::move(email), std::move(nickname), std::move(password),
+                         std::move(password_confirm)};
     return account_post_json<RegisterResult>(link, "/api/register", std::move(body));
 }
 
@@ -66,13 +64,11 @@ AccountResult<VerificationStatus> account_verification_status(AccountLink link,
 }
 
 AccountResult<Ok> account_resend_verification(AccountLink link, std::string email) {
-    return post_for_success(link, "/api/resend-verification",
-                            Json::object({{"email", std::move(email)}}));
+    return post_for_success(link, "/api/resend-verification", EmailRequest{std::move(email)});
 }
 
 AccountResult<Ok> account_forgot_password(AccountLink link, std::string email) {
-    return post_for_success(link, "/api/forgot-password",
-                            Json::object({{"email", std::move(email)}}));
+    return post_for_success(link, "/api/forgot-password", EmailRequest{std::move(email)});
 }
 
 }  // namespace quorvane::account

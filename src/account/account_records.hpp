@@ -1,11 +1,24 @@
 #pragma once
-// The replies of the site's account API.
+// The requests and replies of the site's account API.
 #include <optional>
 #include <string>
 
 #include "json/record.hpp"
 
 namespace quorvane::account {
+
+// The registration body: the site checks the fields itself, they go unchanged.
+struct RegisterRequest {
+    std::string email;
+    std::string nickname;
+    std::string password;
+    std::string password_confirm;
+};
+
+// The body of the e-mail requests (a new verification letter, a password reset).
+struct EmailRequest {
+    std::string email;
+};
 
 struct RegisterResult {
     std::string nickname;
@@ -27,6 +40,23 @@ struct VerificationStatus {
 }  // namespace quorvane::account
 
 namespace quorvane::json {
+
+// The site takes this body with its keys in byte order.
+template <>
+struct RecordTraits<account::RegisterRequest> {
+    using R = account::RegisterRequest;
+    static constexpr std::string_view name = "RegisterRequest";
+    static constexpr auto fields = std::make_tuple(
+        field("email", &R::email), field("nickname", &R::nickname), field("password", &R::password),
+        field("password_confirm", &R::password_confirm));
+};
+
+template <>
+struct RecordTraits<account::EmailRequest> {
+    using R = account::EmailRequest;
+    static constexpr std::string_view name = "EmailRequest";
+    static constexpr auto fields = std::make_tuple(field("email", &R::email));
+};
 
 template <>
 struct RecordTraits<account::RegisterResult> {

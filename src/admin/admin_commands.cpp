@@ -15,7 +15,7 @@ using Json = nlohmann::json;
 // Resolves the token, then sends the one request of the command.
 template <class Reply>
 AdminResult<Reply> send_as_player(AdminLink link, std::string access_token, std::string method,
-                                  std::string path, std::optional<Json> body) {
+                                  std::string path, std::optional<std::string> body) {
     auto token = co_await auth_http::resolve_access_token(*link.sessions, std::move(access_token));
     if (!token) co_return fail(std::move(token).error());
     auto reply = co_await admin_request<Reply>(*link.pool, std::move(method), std::move(path),
@@ -25,7 +25,7 @@ AdminResult<Reply> send_as_player(AdminLink link, std::string access_token, std:
 
 // The commands whose answer is null: the reply only has to be a success.
 AdminResult<Ok> send_for_success(AdminLink link, std::string access_token, std::string method,
-                                 std::string path, std::optional<Json> body) {
+                                 std::string path, std::optional<std::string> body) {
     auto reply = co_await send_as_player<Json>(std::move(link), std::move(access_token),
                                                std::move(method), std::move(path), std::move(body));
     if (!reply) co_return fail(std::move(reply).error());
@@ -34,10 +34,6 @@ AdminResult<Ok> send_for_success(AdminLink link, std::string access_token, std::
 
 std::string user_path(std::int64_t id, std::string_view rest = {}) {
     return fmt::format("/api/admin/users/{}{}", id, rest);
-}
-
-Json optional_flag(std::optional<bool> flag) {
-    return flag ? Json(*flag) : Json(nullptr);
 }
 
 }  // namespace
@@ -60,17 +56,12 @@ std::string sessions_path(std::optional<std::int64_t> user_id, std::optional<std
     return auth_http::path_with_query("/api/admin/sessions", parts);
 }
 
-nlohmann::json user_flags_body(const UserFlags& flags) {
-    return Json::object({{"email_verified", optional_flag(flags.email_verified)},
-                         {"is_admin", optional_flag(flags.is_admin)},
-                         {"is_banned", optional_flag(flags.is_banned)}});
+std::string user_flags_body(const UserFlags& flags) {
+    return json::to_json(flags);
 }
 
-nlohmann::json news_body(const NewsForm& form) {
-    return Json::object({{"body", form.body},
-                         {"is_published", form.is_published},
-                         {"tag", form.tag},
-                         {"title", form.title}});
+std::string news_body(const NewsForm& form) {
+    return json::to_json(form);
 }
 
 AdminResult<AdminMe> admin_get_me(AdminLink link, std::string access_token) {
@@ -104,7 +95,7 @@ AdminResult<Ok> admin_delete_user(AdminLink link, std::string access_token, std:
 AdminResult<Ok> admin_revoke_user_sessions(AdminLink link, std::string access_token,
                                            std::int64_t id) {
     return send_for_success(std::move(link), std::move(access_token), "POST",
-                            user_path(id, "/revoke-sessions"), Json::object());
+                            user_path(id, "/revoke-sessions"), std::string("{}"));
 }
 
 AdminResult<UserDevicesResponse> admin_list_user_devices(AdminLink link, std::string access_token,
@@ -118,7 +109,7 @@ AdminResult<PaginatedSessions> admin_list_sessions(AdminLink link, std::string a
                                                    std::optional<std::int64_t> page) {
     std::string method = "GET";
     std::string path = sessions_path(user_id, page);
-    std::optional<Json> no_body;
+    std::optional<std::string> no_body;
     auto reply = co_await send_as_player<PaginatedSessions>(
         std::move(link), std::move(access_token), std::move(method), std::move(path),
         std::move(no_body));

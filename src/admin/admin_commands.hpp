@@ -46,8 +46,9 @@ struct NewsForm {
 // Request paths and bodies.
 std::string users_path(const std::optional<std::string>& search, std::optional<std::int64_t> page);
 std::string sessions_path(std::optional<std::int64_t> user_id, std::optional<std::int64_t> page);
-nlohmann::json user_flags_body(const UserFlags& flags);
-nlohmann::json news_body(const NewsForm& form);
+// The bodies as JSON text, keys in the order of the records' tables below.
+std::string user_flags_body(const UserFlags& flags);
+std::string news_body(const NewsForm& form);
 
 AdminResult<AdminMe> admin_get_me(AdminLink link, std::string access_token);
 AdminResult<AdminStats> admin_get_stats(AdminLink link, std::string access_token);
@@ -74,3 +75,27 @@ AdminResult<NewsRow> admin_update_news(AdminLink link, std::string access_token,
 AdminResult<Ok> admin_delete_news(AdminLink link, std::string access_token, std::int64_t id);
 
 }  // namespace quorvane::admin
+
+namespace quorvane::json {
+
+// The site reads the flags as given: each key always there, an untouched flag as null.
+template <>
+struct RecordTraits<admin::UserFlags> {
+    using R = admin::UserFlags;
+    static constexpr std::string_view name = "UserFlags";
+    static constexpr auto fields =
+        std::make_tuple(field("email_verified", &R::email_verified),
+                        field("is_admin", &R::is_admin), field("is_banned", &R::is_banned));
+};
+
+// The news body's keys go in this order, whatever the order of the form's members.
+template <>
+struct RecordTraits<admin::NewsForm> {
+    using R = admin::NewsForm;
+    static constexpr std::string_view name = "NewsForm";
+    static constexpr auto fields =
+        std::make_tuple(field("body", &R::body), field("is_published", &R::is_published),
+                        field("tag", &R::tag), field("title", &R::title));
+};
+
+}  // namespace quorvane::json

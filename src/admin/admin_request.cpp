@@ -35,12 +35,13 @@ std::string reply_failure_text(std::string_view description) {
 
 runtime::Task<Result<std::optional<std::string>, std::string>> admin_exchange(
     boost::asio::thread_pool& pool, std::string method, std::string path, std::string token,
-    std::optional<nlohmann::json> body, auth_http::AuthHttpSettings settings) {
+    std::optional<std::string> json_body, auth_http::AuthHttpSettings settings) {
     if (!is_admin_method(method)) co_return fail(std::string(unsupported_method_text));
     const bool is_delete = method == "DELETE";
     std::optional<std::string> bearer(std::move(token));
-    auto response = co_await auth_http::auth_http_request(
-        pool, std::move(method), std::move(path), std::move(bearer), std::move(body), settings);
+    auto response =
+        co_await auth_http::auth_http_request(pool, std::move(method), std::move(path),
+                                              std::move(bearer), std::move(json_body), settings);
     if (!response) co_return fail(std::move(response).error());
     if (!auth_http::is_success(response->status)) {
         if (auto code = auth_http::api_error_code(*response)) {

@@ -27,10 +27,11 @@ inline constexpr std::string_view decode_failure = "error decoding response body
 // Sends one request (method "GET", "POST", "PATCH", "PUT" or "DELETE", upper case only) and
 // answers the body of a 2xx reply, none after a DELETE (its body is not read), or the one error
 // text: the client's code text, `api_error_message` of the site's code, "Ошибка сервера ({})"
-// with the status and its reason, or `reply_failure_text` for an unreadable body.
+// with the status and its reason, or `reply_failure_text` for an unreadable body. `json_body` is
+// the request body's JSON text.
 runtime::Task<Result<std::optional<std::string>, std::string>> admin_exchange(
     boost::asio::thread_pool& pool, std::string method, std::string path, std::string token,
-    std::optional<nlohmann::json> body, auth_http::AuthHttpSettings settings);
+    std::optional<std::string> json_body, auth_http::AuthHttpSettings settings);
 
 // The reply of kind `Reply` (a record, a list of records, or nlohmann::json for any JSON) from
 // what `admin_exchange` answered. A DELETE's unread body stands for {"ok":true}.
@@ -52,10 +53,10 @@ template <class Reply>
 runtime::Task<Result<Reply, std::string>> admin_request(boost::asio::thread_pool& pool,
                                                         std::string method, std::string path,
                                                         std::string token,
-                                                        std::optional<nlohmann::json> body,
+                                                        std::optional<std::string> json_body,
                                                         auth_http::AuthHttpSettings settings) {
     auto sent = co_await admin_exchange(pool, std::move(method), std::move(path), std::move(token),
-                                        std::move(body), settings);
+                                        std::move(json_body), settings);
     if (!sent) co_return fail(std::move(sent).error());
     co_return decode_admin_reply<Reply>(*sent);
 }

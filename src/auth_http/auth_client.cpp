@@ -16,20 +16,15 @@ Result<HttpClient, std::string> build_auth_client(const std::optional<HostPin>& 
     return std::move(*client);
 }
 
-Result<HttpRequest, TransportFailure> authed_request(std::string_view method, std::string url,
-                                                     const std::optional<std::string>& bearer,
-                                                     const std::optional<nlohmann::json>& body) {
+HttpRequest authed_request(std::string_view method, std::string url,
+                           const std::optional<std::string>& bearer,
+                           const std::optional<std::string>& json_body) {
     HttpRequest request{std::string(method), std::move(url), {}, {}};
     if (bearer && !bearer->empty()) {
         request.headers.push_back({"Authorization", fmt::format("Bearer {}", *bearer), true});
     }
-    if (body) {
-        try {
-            request.body = body->dump();
-        } catch (const nlohmann::json::exception& e) {
-            return fail(TransportFailure{.message = fmt::format("cannot write the body: {}", e.what()),
-                                         .request_invalid = true});
-        }
+    if (json_body) {
+        request.body = *json_body;
         request.headers.push_back({"Content-Type", "application/json", false});
     }
     return request;

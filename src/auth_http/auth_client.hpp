@@ -6,7 +6,6 @@
 #include <utility>
 
 #include <boost/asio/ip/address.hpp>
-#include <nlohmann/json.hpp>
 
 #include "auth_http/http_exchange.hpp"
 #include "auth_http/settings.hpp"
@@ -20,11 +19,10 @@ using HostPin = std::pair<std::string, asio::ip::address>;
 Result<HttpClient, std::string> build_auth_client(const std::optional<HostPin>& pin,
                                                   const AuthHttpSettings& settings = {});
 
-// One request: Authorization "Bearer {}" only for a present, non-empty token; a body as compact
-// JSON with Content-Type "application/json". A body that cannot be written fails as an invalid
-// request.
-Result<HttpRequest, TransportFailure> authed_request(std::string_view method, std::string url,
-                                                     const std::optional<std::string>& bearer,
-                                                     const std::optional<nlohmann::json>& body);
+// One request: Authorization "Bearer {}" only for a present, non-empty token; a body (JSON text,
+// written by its record so that its keys keep their order) with Content-Type "application/json".
+HttpRequest authed_request(std::string_view method, std::string url,
+                           const std::optional<std::string>& bearer,
+                           const std::optional<std::string>& json_body);
 
 }  // namespace quorvane::auth_http

@@ -54,7 +54,7 @@ std::optional<std::string> doh_retry_host(std::string_view base) {
 
 runtime::Task<Result<HttpResponse, std::string>> auth_http_request(
     boost::asio::thread_pool& pool, std::string method, std::string path,
-    std::optional<std::string> bearer, std::optional<nlohmann::json> body,
+    std::optional<std::string> bearer, std::optional<std::string> json_body,
     AuthHttpSettings settings) {
     auto config = load_site_config();
     if (!config) co_return fail(std::move(config).error());
@@ -64,9 +64,8 @@ runtime::Task<Result<HttpResponse, std::string>> auth_http_request(
 
     std::vector<std::string> items;
     for (const auto& base : bases) {
-        auto request = authed_request(method, base + path, bearer, body);
-        if (!request) co_return fail(transport_text(request.error(), base));
-        auto reply = co_await send(pool, *client, *request);
+        const auto request = authed_request(method, base + path, bearer, json_body);
+        auto reply = co_await send(pool, *client, request);
         if (reply) co_return std::move(*reply);
         const auto& failure = reply.error();
         if (!is_unreachable(failure) || !may_move_on(method, failure)) {
@@ -80,7 +79,7 @@ runtime::Task<Result<HttpResponse, std::string>> auth_http_request(
         for (const auto& address : addresses) {
             auto pinned = build_auth_client(HostPin{*host, address}, settings);
             if (!pinned) continue;
-            auto pinned_reply = co_await send(pool, *pinned, *request);
+            auto pinned_reply = co_await send(pool, *pinned, request);
             if (pinned_reply) co_return std::move(*pinned_reply);
             const auto& pinned_failure = pinned_reply.error();
             if (!is_unreachable(pinned_failure) || !may_move_on(method, pinned_failure)) {

@@ -8,18 +8,40 @@
 
 #include "auth_http/auth_http_request.hpp"
 #include "json/reader.hpp"
+#include "json/record.hpp"
 #include "net/http_status.hpp"
 
 namespace quorvane::auth_http {
 
 namespace {
 
-// Built outside the coroutine: GCC 12 destroys the array behind a braced list of non-trivial
-// values twice when the list appears in a coroutine body.
-nlohmann::json refresh_body(std::string refresh_token) {
-    nlohmann::json body = nlohmann::json::object();
-    body["refreshToken"] = std::move(refresh_token);
-    return body;
+struct RefreshRequest {
+    std::string refreshToken;
+};
+
+}  // namespace
+
+}  // namespace quorvane::auth_http
+
+namespace quorvane::json {
+
+template <>
+struct RecordTraits<auth_http::RefreshRequest> {
+    static constexpr std::string_view name = "RefreshRequest";
+    static constexpr auto fields =
+        std::make_tuple(field("refreshToken", &auth_http::RefreshRequest::refreshToken));
+};
+
+}  // namespace quorvane::json
+
+namespace quorvane::auth_http {
+
+namespace {
+
+// Written outside the coroutine: GCC 12 destroys temporaries of a coroutine body's braced
+// lists twice.
+std::string refresh_body(std::string refresh_token) {
+    return json::to_json(RefreshRequest{std::move(refresh_token)});
 }
 
 }  // namespace

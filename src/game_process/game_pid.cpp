@@ -6,6 +6,7 @@
 
 #include "common/text.hpp"
 #include "common/utf8.hpp"
+#include "platform/game_platform.hpp"
 #include "platform/process.hpp"
 
 namespace quorvane::game_process {
@@ -16,8 +17,41 @@ std::optional<std::uint32_t> parse_pid(std::string_view text) {
     return parse_u32_decimal(text);
 }
 
+namespace {
+
+bool is_start_script_name(const fs::path& file) {
+    for (auto name : platform::start_script_names) {
+        if (file.filename() == name) return true;
+    }
+    return false;
+}
+
+// Inside `folder` (not the folder itself), comparing the paths with their links resolved.
+bool lies_inside(const fs::path& path, const fs::path& folder) {
+    std::error_code ec;
+    const fs::path p = fs::weakly_canonical(path, ec);
+    if (ec) return false;
+    const fs::path f = fs::weakly_canonical(folder, ec);
+    if (ec) return false;
+    const fs::path rel = p.lexically_relative(f);
+    return !rel.empty() && rel != "." && *rel.begin() != "..";
+}
+
+}  // namespace
+
 bool is_pid_alive(std::uint32_t pid) {
     return platform::process_alive(pid);
+}
+
+bool is_our_game(std::uint32_t pid, const fs::path& data_dir) {
+    if (!platform::process_alive(pid)) return false;
+    // A recycled id that now belongs to some other program is not our game.
+    if (platform::process_is_java(pid)) return true;
+    // Started through a client's start script, the recorded id is the shell running it for as
+    // long as the game runs.
+    const auto script = platform::running_start_script(pid);
+    return script && script->is_absolute() && is_start_script_name(*script) &&
+           lies_inside(*script, data_dir / "clients");
 }
 
 std::optional<std::uint32_t> read_game_pid(const fs::path& data_dir) {
@@ -28,8 +62,7 @@ std::optional<std::uint32_t> read_game_pid(const fs::path& data_dir) {
     if (in.bad() || !is_valid_utf8(text)) return std::nullopt;
     const auto pid = parse_pid(trim(text));
     if (!pid) return std::nullopt;
-    // A recycled id that now belongs to some other program is not our game.
-    if (platform::process_alive(*pid) && platform::process_is_java(*pid)) return pid;
+    if (is_our_game(*pid, data_dir)) return pid;
     remove_game_pid(data_dir);
     return std::nullopt;
 }

@@ -10,8 +10,8 @@ namespace quorvane::game_process {
 
 inline constexpr std::string_view game_pid_file_name = "game.pid";
 
-// The recorded id when it names a live Java process; a dead (or recycled, non-Java) id deletes the
-// file. A missing, unreadable or unparsable file answers none and stays.
+// The recorded id when it names our game (`is_our_game`); a dead or recycled id deletes the file.
+// A missing, unreadable or unparsable file answers none and stays.
 std::optional<std::uint32_t> read_game_pid(const std::filesystem::path& data_dir);
 // Writes the id whole (no line feed).
 bool write_game_pid(const std::filesystem::path& data_dir, std::uint32_t pid);
@@ -19,6 +19,11 @@ void remove_game_pid(const std::filesystem::path& data_dir);
 
 // Alive and not a zombie.
 bool is_pid_alive(std::uint32_t pid);
+
+// Alive, not a zombie, and the game as the launcher starts it: a Java runtime (also one a start
+// script handed its process to), or the shell still running the start script of a client folder
+// of `data_dir`, with the game's Java as its child.
+bool is_our_game(std::uint32_t pid, const std::filesystem::path& data_dir);
 
 // An unsigned 32-bit decimal: optional leading "+", then digits only, no overflow.
 std::optional<std::uint32_t> parse_pid(std::string_view text);

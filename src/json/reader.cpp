@@ -421,6 +421,17 @@ JsonResult<bool> Reader::next_element(bool& first) {
     return true;
 }
 
+JsonResult<std::size_t> Reader::skip_rest_of_seq(bool& first) {
+    std::size_t count = 0;
+    for (;;) {
+        auto more = next_element(first);
+        if (!more) return fail(std::move(more).error());
+        if (!*more) return count;
+        QV_TRY_VOID(skip_value());
+        ++count;
+    }
+}
+
 JsonResult<void> Reader::read_object(
     std::string_view expected, const std::function<JsonResult<void>(std::string&&)>& on_key) {
     int c = skip_whitespace();

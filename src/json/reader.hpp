@@ -30,7 +30,15 @@ class Reader {
 public:
     static constexpr int max_depth = 128;
 
-    explicit Reader(std::string_view text) : text_(text) {}
+    // Where the text comes from. A value parsed before (and written again for this reader) has
+    // a known length, so a positional record longer than its fields fails on that length, not
+    // on the first character after its last field.
+    enum class Source { Text, ParsedValue };
+
+    explicit Reader(std::string_view text, Source source = Source::Text)
+        : text_(text), source_(source) {}
+
+    bool reads_parsed_value() const { return source_ == Source::ParsedValue; }
 
     // Typed reads. `expected` names the target type in error texts ("u32", "a string", ...).
     JsonResult<bool> read_bool();
@@ -57,6 +65,8 @@ public:
     // starts true and is kept by the caller), then end_seq, which refuses further elements.
     JsonResult<void> begin_seq(std::string_view expected);
     JsonResult<bool> next_element(bool& first);
+    // Skips the elements left before the closing bracket and counts them.
+    JsonResult<std::size_t> skip_rest_of_seq(bool& first);
     JsonResult<void> end_seq();
     int peek_non_blank() { return skip_whitespace(); }
     // Where the reader stands, and going back there: for a value whose meaning depends on a
@@ -92,6 +102,7 @@ private:
     JsonResult<void> enter();
 
     std::string_view text_;
+    Source source_;
     std::size_t index_ = 0;
     int remaining_depth_ = max_depth;
 };

@@ -350,6 +350,15 @@ private:
             if (!v) error = std::move(v).error();
             else out.*(f.member) = std::move(*v);
         });
+        if (!error && !ended && r.reads_parsed_value()) {
+            // As a parsed value the array has a length: more elements than fields fail on it.
+            auto extra = r.skip_rest_of_seq(first);
+            if (!extra) return fail(std::move(extra).error());
+            if (*extra > 0) {
+                return fail(JsonError{fmt::format(
+                    "invalid length {}, expected fewer elements in array", count + *extra)});
+            }
+        }
         auto end = r.end_seq();
         if (error) return fail(r.fix_position(std::move(*error)));
         if (!end) return fail(std::move(end).error());
@@ -389,7 +398,11 @@ template <class T>
 JsonResult<T> from_json_value(const nlohmann::json& value) {
     Writer w;
     w.any(value);
-    return from_json<T>(w.text());
+    Reader r(w.text(), Reader::Source::ParsedValue);
+    auto v = Codec<T>::read(r);
+    if (!v) return v;
+    QV_TRY_VOID(r.finish());
+    return v;
 }
 
 template <class T>

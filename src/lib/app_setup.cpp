@@ -2,12 +2,12 @@
 
 #include "discord/presence.hpp"
 #include "discord/presence_loop.hpp"
-#include "gravit/session/refresh_loop.hpp"
 #include "update_runner/shortcuts.hpp"
 
 namespace quorvane::lib {
 
-Result<void, std::string> app_setup(CommandEnv& env, WindowFactory& windows) {
+Result<void, std::string> app_setup(CommandEnv& env, WindowFactory& windows,
+                                    SetupSettings settings) {
     update_runner::repair_shortcuts();
     if (!env.presence) return fail(std::string("the Discord presence is not registered"));
     discord::set_presence_kind(*env.presence, discord::PresenceKind::InLauncher, std::nullopt,
@@ -16,9 +16,11 @@ Result<void, std::string> app_setup(CommandEnv& env, WindowFactory& windows) {
     if (env.state) {
         AppHandle* app = &env.app;
         env.runtime.spawn(gravit::session_refresh_loop(
-            env.state->gravit, [app](const UserSession& session) {
+            env.state->gravit,
+            [app](const UserSession& session) {
                 emit_event(*app, Event::SessionRefreshed, session);
-            }));
+            },
+            settings.session_refresh));
     }
     return windows.create_main_window();
 }

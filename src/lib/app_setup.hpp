@@ -3,6 +3,7 @@
 #include <string>
 
 #include "common/result.hpp"
+#include "gravit/session/refresh_loop.hpp"
 #include "lib/command_call.hpp"
 
 namespace quorvane::lib {
@@ -15,8 +16,15 @@ public:
     virtual Result<void, std::string> create_main_window() = 0;
 };
 
-// Presence "in_launcher", the presence loop on the runtime, then the window. An error is fatal.
-Result<void, std::string> app_setup(CommandEnv& env, WindowFactory& windows);
+// The pace of the session loop the set-up step starts (tests shorten it).
+struct SetupSettings {
+    gravit::RefreshLoopSettings session_refresh;
+};
+
+// The shortcut repair, presence "in_launcher", the presence loop and the session loop on the
+// runtime, then the window. An error is fatal.
+Result<void, std::string> app_setup(CommandEnv& env, WindowFactory& windows,
+                                    SetupSettings settings = {});
 
 // The window gained the keyboard focus: show the current presence again.
 void on_focus_gained(CommandEnv& env);

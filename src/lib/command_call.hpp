@@ -47,7 +47,9 @@ struct CommandCall {
     ReplySlot reply;
 };
 
-// Parses the page's argument text strictly (one JSON value, duplicate keys refused).
+// Parses the page's argument text as one JSON value (strict JSON, only white space after it).
+// The commands take their arguments from that value, so a key given twice holds the last of its
+// values; the page's own objects never repeat a key.
 Result<nlohmann::json, std::string> parse_command_args(std::string_view text);
 
 }  // namespace quorvane::lib

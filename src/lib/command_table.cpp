@@ -2,13 +2,7 @@
 
 #include <algorithm>
 
-#include <fmt/format.h>
-
 namespace quorvane::lib {
-
-std::string not_available_text(std::string_view command) {
-    return fmt::format("{}: not available in this build yet", command);
-}
 
 std::span<const CommandEntry> command_table() {
     static const std::vector<CommandEntry> table = [] {

@@ -29,9 +29,6 @@ std::span<const CommandEntry> command_table();
 // Exact, case-sensitive match of the whole name.
 const CommandEntry* find_command(std::string_view name);
 
-// The answer of a command whose body belongs to a part of the launcher not built yet.
-std::string not_available_text(std::string_view command);
-
 namespace build_entry {
 
 template <class F, class... P>
@@ -66,24 +63,6 @@ CommandEntry task(std::string_view name, F body, P... ps) {
                 return run_task(env, std::move(args), name, body, ps...);
             },
             params::arg_infos(ps...)};
-}
-
-// A body not built yet: the parameters are still taken (and refused) as declared.
-template <class... P>
-CommandEntry pending_at_once(std::string_view name, P... ps) {
-    return at_once(
-        name, [name](auto&&...) -> Result<Ok, std::string> { return fail(not_available_text(name)); },
-        ps...);
-}
-
-template <class... P>
-CommandEntry pending_task(std::string_view name, P... ps) {
-    return task(
-        name,
-        [name](auto...) -> runtime::Task<Result<Ok, std::string>> {
-            co_return fail(not_available_text(name));
-        },
-        ps...);
 }
 
 }  // namespace build_entry

@@ -10,7 +10,6 @@
 namespace quorvane::lib {
 
 using namespace params;
-using build_entry::pending_task;
 using build_entry::task;
 
 namespace {

@@ -4,12 +4,38 @@
 #include <iostream>
 
 #include <fmt/format.h>
-#include <nlohmann/json.hpp>
 
 #include "auth_http/http_exchange.hpp"
 #include "auth_http/site_reply.hpp"
 #include "config/endpoints.hpp"
+#include "json/record.hpp"
 #include "lib/site_base.hpp"
+
+namespace quorvane::lib {
+
+namespace {
+
+// The token travels in the body (no Authorization header), before the address.
+struct DeviceReportBody {
+    std::string access_token;
+    std::string mac_address;
+};
+
+}  // namespace
+
+}  // namespace quorvane::lib
+
+namespace quorvane::json {
+
+template <>
+struct RecordTraits<lib::DeviceReportBody> {
+    using R = lib::DeviceReportBody;
+    static constexpr std::string_view name = "DeviceReportBody";
+    static constexpr auto fields = std::make_tuple(field("access_token", &R::access_token),
+                                                   field("mac_address", &R::mac_address));
+};
+
+}  // namespace quorvane::json
 
 namespace quorvane::lib {
 
@@ -44,11 +70,11 @@ runtime::Task<Result<Ok, std::string>> gravit_report_device(
     client_options.total_timeout = options.timeout;
     auto client = auth_http::HttpClient::build(std::move(client_options));
     if (!client) co_return fail(std::move(client).error());
-    nlohmann::json body = {{"access_token", std::move(*token)}, {"mac_address", std::move(*mac)}};
+    const DeviceReportBody body{std::move(*token), std::move(*mac)};
     auth_http::HttpRequest request{"POST",
                                    base + "/api/session/device",
                                    {{"Content-Type", "application/json", false}},
-                                   body.dump()};
+                                   json::to_json(body)};
     auto reply = co_await auth_http::send(pool, *client, std::move(request), true);
     if (!reply) {
         std::cerr << fmt::format("[gravit] device report failed: {} ({})\n",

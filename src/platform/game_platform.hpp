@@ -3,7 +3,9 @@
 // native-library folder, the class-path separator and the client's start script. (The Java
 // executable's name is the runtime install's, in java_runtime_platform.hpp.)
 #include <array>
+#include <cstdint>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -36,5 +38,10 @@ struct ScriptInvocation {
     std::vector<std::string> args;
 };
 ScriptInvocation script_invocation(const std::filesystem::path& script);
+
+// The start script that process `pid` runs the way `script_invocation` starts one: its command
+// line is exactly that invocation and its program is the shell's. None for any other process, so
+// a shell the player runs for something else never passes for the game.
+std::optional<std::filesystem::path> running_start_script(std::uint32_t pid);
 
 }  // namespace quorvane::platform

@@ -12,6 +12,10 @@
 // Exit code 0 when every command answered a result, 1 on a command error, 2 on an unknown
 // command or unusable arguments (a batch goes on after either). --wait keeps the runner alive
 // after the last answer to print later events.
+//
+// A game started here starts this program as its presence watch, the way the launcher starts
+// itself: "--discord-presence" anywhere on the command line selects that mode, as in the
+// launcher.
 #include <chrono>
 #include <condition_variable>
 #include <cstdio>
@@ -21,12 +25,14 @@
 #include <mutex>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "common/text.hpp"
 #include "discord/presence.hpp"
 #include "json/writer.hpp"
 #include "lib/command_table.hpp"
 #include "lib/dispatch.hpp"
+#include "lib/process_modes.hpp"
 #include "lib/startup.hpp"
 
 namespace {
@@ -184,6 +190,7 @@ void print_command_list() {
 }  // namespace
 
 int main(int argc, char** argv) {
+    if (lib::run_presence_watch(std::vector<std::string>(argv, argv + argc))) return 0;
     std::optional<std::string> command;
     std::string args_text = "{}";
     bool have_args = false;

@@ -16,7 +16,7 @@ protected:
     Result<auth_http::HttpResponse, std::string> request(
         const std::string& method, const std::string& path,
         std::optional<std::string> bearer = std::nullopt,
-        std::optional<nlohmann::json> body = std::nullopt) {
+        std::optional<std::string> body = std::nullopt) {
         return run_task(rt, auth_http_request(rt.blocking_pool(), method, path, std::move(bearer),
                                               std::move(body), settings));
     }
@@ -130,8 +130,8 @@ TEST_F(Transport, RefusedBaseIsRetriedOnResolvedAddressesWithTheHostName) {
     settings.pinned_port = static_cast<std::uint16_t>(site.port());
     use_bases({"https://quorvane.localhost"});
 
-    auto reply = request("POST", "/gravit/refreshtoken", "launcher-token",
-                         nlohmann::json{{"refreshToken", "r1"}});
+    auto reply =
+        request("POST", "/gravit/refreshtoken", "launcher-token", R"({"refreshToken":"r1"})");
     ASSERT_TRUE(reply.has_value()) << reply.error();
     EXPECT_EQ(reply->status, 401);  // the stand-in knows no bearer yet: any status is an answer
     auto seen = site.next_line().at("request");
@@ -190,7 +190,7 @@ TEST_F(Transport, SentRequestsThatMayHaveArrivedAreNotRepeated) {
     ASSERT_TRUE(read.has_value()) << read.error();
     EXPECT_EQ(read->status, 200);
     // ... a write may already have taken effect, so it stops with a time-out.
-    auto write = request("POST", "/slow", std::nullopt, nlohmann::json::object());
+    auto write = request("POST", "/slow", std::nullopt, "{}");
     ASSERT_FALSE(write.has_value());
     EXPECT_EQ(write.error(), fmt::format("auth_transport:timeout:{}", slow));
 }
@@ -225,7 +225,7 @@ TEST_F(Transport, BearerAndBodyHeaders) {
     EXPECT_EQ(none.at("has_authorization"), false);
     EXPECT_EQ(none.at("content_type"), nullptr);
 
-    ASSERT_TRUE(request("PATCH", "/api/x", "launcher-token", nlohmann::json{{"a", 1}}).has_value());
+    ASSERT_TRUE(request("PATCH", "/api/x", "launcher-token", R"({"a":1})").has_value());
     auto with = site.next_line().at("request");
     EXPECT_EQ(with.at("bearer_ok"), true);
     EXPECT_EQ(with.at("content_type"), "application/json");

@@ -50,6 +50,7 @@ public:
         options.args = {"-c", "exec \"$0\" --batch 2>\"$1\"",
                         built_program("quorvane-invoke").string(), stderr_file.string()};
         options.env = {"LOCALAPPDATA=" + (tmp / "appdata").string()};
+        options.env.insert(options.env.end(), runner_env.begin(), runner_env.end());
         options.pipe_stdin = true;
         return std::make_unique<ChildProcess>("/bin/sh", options);
     }
@@ -91,6 +92,19 @@ public:
         return out;
     }
 
+    // Runs the lines of `batch` in a fresh runner to its end; the answers, one per line.
+    std::vector<json> answers(const std::string& batch) {
+        auto runner = start_runner();
+        runner->write_stdin(batch);
+        runner->close_stdin();
+        std::vector<json> out;
+        for (const auto& line : runner->read_all_lines(patience)) {
+            json j = json::parse(line, nullptr, false);
+            if (j.contains("ok") || j.contains("error")) out.push_back(std::move(j));
+        }
+        return out;
+    }
+
     static std::optional<json> answer_of(const Outcome& o) {
         for (const auto& l : o.lines) {
             if (l.contains("ok") || l.contains("error")) return l;
@@ -109,6 +123,7 @@ public:
     path data = tmp / "appdata" / "Project Quorvane";
     path served = tmp / "served";
     path stderr_file = tmp / "runner-stderr.txt";
+    std::vector<std::string> runner_env;  // added to the runner's environment
     LaunchServerPeer peer;
 };
 

@@ -1,16 +1,22 @@
 // PLAY and repair through the headless runner against the stand-in LaunchServer: each failing
 // step with its answer, its standard-error line and `last-deploy-error.txt`; a deploy that starts
-// the stand-in game; a repair; a deploy killed midway and run again.
+// the stand-in game; a repair; a game the client's start script runs, still found by a new
+// runner; the Discord presence of a started game and its watch process; a deploy killed midway
+// and run again.
 #include <gtest/gtest.h>
 
 #include <csignal>
 #include <functional>
+#include <map>
 #include <thread>
 
+#include <fmt/format.h>
 #include <nlohmann/json.hpp>
 
 #include "deploy/deploy_fixture.hpp"
 #include "deploy/deploy_texts.hpp"
+#include "game_process/game_pid.hpp"
+#include "support/discord_peer.hpp"
 #include "support/standin_game.hpp"
 
 namespace quorvane::test {
@@ -194,6 +200,133 @@ TEST_F(Deploy, RepairVerifiesEverythingAndStartsNothing) {
     EXPECT_FALSE(fs::exists(client / "servers.dat"));
     EXPECT_TRUE(events_of(out, "game-running").empty());
     EXPECT_FALSE(fs::exists(client / "standin-args.bin"));
+}
+
+// A client that brings its own start script: the launcher runs the shell, the shell runs the
+// game's Java as its child. The launcher that started it goes away; the next one must still see
+// the game and keep PLAY and repair off its folder until it has ended.
+TEST_F(Deploy, GameOfTheStartScriptIsFoundAfterARestart) {
+    const fs::path java = *system_java_home() / "bin" / "java";
+    write_file(served / "standin" / "launch.sh",
+               "\"" + java.string() + "\" -cp minecraft.jar " + std::string(standin_main_class) +
+                   " --username \"$QUORVANE_USERNAME\"\nexit $?\n");
+    write_standin_script(served / "standin", {"log started", "wait-for go", "exit 0"});
+    serve("standin", served / "standin");
+    const fs::path client = data / "clients" / "standin";
+    struct EndGame {
+        fs::path go;
+        ~EndGame() { write_file(go, ""); }
+    } end_game{client / "go"};
+
+    const Outcome first = run("gravit_deploy {}", true, "game-running");
+    ASSERT_EQ(answer_of(first), json::parse(R"({"ok":null})")) << first.stderr_text;
+    const auto running = events_of(first, "game-running");
+    ASSERT_EQ(running.size(), 1u);
+    const std::string shell_pid = running.front();
+    EXPECT_EQ(read_file(data / "game.pid"), shell_pid);
+    for (int i = 0; i < 9000 && !fs::exists(client / "standin-args.bin"); ++i) {
+        std::this_thread::sleep_for(20ms);
+    }
+    ASSERT_TRUE(fs::exists(client / "standin-args.bin")) << "the script did not start the game";
+
+    // The runner that started the game has ended; a new one is the restarted launcher.
+    const auto refused = json{{"error", std::string(gravit::deploy::game_already_running_text)}};
+    const auto again = answers(std::string(login_line) +
+                               "gravit_is_game_running\ngravit_deploy {}\ngravit_repair {}\n");
+    ASSERT_EQ(again.size(), 4u);
+    EXPECT_EQ(again[1], json::parse(R"({"ok":true})"));
+    EXPECT_EQ(again[2], refused);
+    EXPECT_EQ(again[3], refused);
+    EXPECT_EQ(read_file(data / "last-deploy-error.txt"),
+              "step=pid_file\n" + std::string(gravit::deploy::game_already_running_text));
+    EXPECT_EQ(read_file(data / "game.pid"), shell_pid);
+    EXPECT_TRUE(fs::exists(client / "standin-args.bin")) << "repair ran under the game";
+
+    // Once the game has ended, its shell goes with it and the record with that.
+    write_file(client / "go", "");
+    for (int i = 0; i < 9000 && game_process::read_game_pid(data); ++i) {
+        std::this_thread::sleep_for(20ms);
+    }
+    EXPECT_EQ(answers("gravit_is_game_running\n"),
+              std::vector<json>{json::parse(R"({"ok":false})")});
+    EXPECT_FALSE(fs::exists(data / "game.pid"));
+}
+
+// The watch of a started game with the real sink: the runner's presence turns to the game, the
+// presence-watch process it starts of itself shows the game on a connection of its own, and both
+// give way once the game has ended.
+TEST_F(Deploy, GameWatchShowsTheGameInDiscordThroughItsOwnWatchProcess) {
+    fs::create_directories(tmp / "run");
+    DiscordStandIn discord(tmp / "run" / "discord-ipc-0");
+    runner_env = {"XDG_RUNTIME_DIR=" + (tmp / "run").string(), "TMPDIR=" + (tmp / "run").string()};
+    write_standin_script(served / "standin", {"log started", "wait-for go", "exit 0"});
+    serve("standin", served / "standin");
+    const fs::path client = data / "clients" / "standin";
+    struct EndGame {
+        fs::path go;
+        ~EndGame() { write_file(go, ""); }
+    } end_game{client / "go"};
+
+    auto runner = start_runner();
+    runner->write_stdin(std::string(login_line) + "gravit_deploy {}\n");
+    std::optional<std::uint64_t> game;
+    while (!game) {
+        auto line = runner->read_line(patience);
+        ASSERT_TRUE(line) << runner->transcript();
+        const json j = json::parse(*line, nullptr, false);
+        if (j.value("event", "") == "game-running") game = j["payload"].get<std::uint64_t>();
+    }
+
+    // "in_game" with the game's id from two connections: the runner's own, then the watch's.
+    std::map<int, json> in_game;  // connection -> the activity shown
+    std::optional<int> launcher_conn;
+    while (in_game.size() < 2) {
+        const json frame = discord.next("frame", 30s);
+        const json& payload = frame["payload"];
+        if (payload.value("cmd", "") != "SET_ACTIVITY") continue;
+        const json& activity = payload["args"]["activity"];
+        if (!activity.is_object()) continue;
+        if (activity.value("state", "") == "Запуск клиента…")
+            launcher_conn = frame["conn"].get<int>();
+        if (activity.value("state", "") == "В игре" && payload["args"]["pid"] == *game) {
+            in_game[frame["conn"].get<int>()] = activity;
+        }
+    }
+    ASSERT_TRUE(launcher_conn);
+    ASSERT_TRUE(in_game.contains(*launcher_conn));
+    const int watch_conn =
+        in_game.begin()->first == *launcher_conn ? in_game.rbegin()->first : in_game.begin()->first;
+    EXPECT_EQ(in_game[watch_conn]["details"], in_game[*launcher_conn]["details"]);
+    const std::string log = read_file(data / "discord-rpc.log");
+    EXPECT_NE(log.find(fmt::format(" for game={}\n", *game)), std::string::npos) << log;
+    EXPECT_NE(log.find(fmt::format("presence-watch start game_pid={} details=", *game)),
+              std::string::npos)
+        << log;
+
+    // The game ends: the runner shows the launcher again, the watch clears its activity and ends.
+    write_file(client / "go", "");
+    bool launcher_back = false, watch_cleared = false;
+    while (!launcher_back || !watch_cleared) {
+        const json frame = discord.next("frame", 30s);
+        const json& payload = frame["payload"];
+        if (payload.value("cmd", "") != "SET_ACTIVITY") continue;
+        const json& activity = payload["args"]["activity"];
+        if (frame["conn"] == *launcher_conn && activity.is_object() &&
+            activity.value("state", "") == "В лаунчере") {
+            launcher_back = true;
+        }
+        if (frame["conn"] == watch_conn && activity.is_null()) watch_cleared = true;
+    }
+    for (int i = 0; i < 500; ++i) {
+        if (read_file(data / "discord-rpc.log")
+                .find(fmt::format("presence-watch end game_pid={}", *game)) != std::string::npos) {
+            break;
+        }
+        std::this_thread::sleep_for(20ms);
+    }
+    EXPECT_NE(read_file(data / "discord-rpc.log")
+                  .find(fmt::format("presence-watch end game_pid={}", *game)),
+              std::string::npos);
 }
 
 TEST_F(Deploy, KilledMidwayThenRunAgain) {

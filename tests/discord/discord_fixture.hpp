@@ -1,6 +1,7 @@
 #pragma once
 // A temporary runtime folder and data directory for the presence, the Discord stand-in on a
-// socket in that folder, and the presence's log read back line by line.
+// socket in that folder (support/discord_peer.hpp), and the presence's log read back line by
+// line.
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -17,7 +18,7 @@
 #include "config/data_dir.hpp"
 #include "discord/discord_log.hpp"
 #include "discord/presence.hpp"
-#include "support/peer_process.hpp"
+#include "support/discord_peer.hpp"
 #include "support/temp_dir.hpp"
 
 namespace quorvane::test {
@@ -26,54 +27,6 @@ using namespace std::chrono_literals;
 
 // Short bounds so the silent cases end quickly; no test measures them.
 inline constexpr discord::IpcLimits quick{std::chrono::milliseconds(400), 1u << 20};
-
-class DiscordStandIn {
-public:
-    explicit DiscordStandIn(const std::filesystem::path& socket, std::string mode = "normal")
-        : process_("discord/server.mjs", {"--socket=" + socket.string()}) {
-        set_mode(std::move(mode));
-    }
-    void set_mode(std::string mode) {
-        process_.send({{"mode", std::move(mode)}});
-        for (;;) {
-            auto line = process_.next_line();
-            if (line.contains("ok")) return;
-            backlog_.push_back(std::move(line));
-        }
-    }
-    // The next record of `kind` ("frame", "connection", "closed"); others before it are dropped.
-    nlohmann::json next(const std::string& kind,
-                        std::chrono::milliseconds limit = std::chrono::seconds(10)) {
-        for (;;) {
-            nlohmann::json line;
-            if (!backlog_.empty()) {
-                line = std::move(backlog_.front());
-                backlog_.pop_front();
-            } else {
-                line = process_.next_line(limit);
-            }
-            if (line.value("event", "") == kind) return line;
-        }
-    }
-    // Whether a record of `kind` arrives within `limit`.
-    bool any(const std::string& kind, std::chrono::milliseconds limit) {
-        try {
-            (void)next(kind, limit);
-            return true;
-        } catch (const std::runtime_error&) {
-            return false;
-        }
-    }
-    std::vector<nlohmann::json> frames(std::size_t count) {
-        std::vector<nlohmann::json> out;
-        while (out.size() < count) out.push_back(next("frame"));
-        return out;
-    }
-
-private:
-    PeerProcess process_;
-    std::deque<nlohmann::json> backlog_;
-};
 
 class DiscordTest : public ::testing::Test {
 protected:

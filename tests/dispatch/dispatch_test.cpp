@@ -235,5 +235,14 @@ TEST(CommandArgs, ParsingIsStrict) {
     EXPECT_FALSE(parse_command_args("{} x"));
 }
 
+TEST_F(DispatchTest, AKeyGivenTwiceHoldsItsLastValue) {
+    const std::string twice = R"({"ramGb": 7, "ramGb": 2})";
+    auto args = parse_command_args(twice);
+    ASSERT_TRUE(args) << args.error();
+    EXPECT_EQ(*args, nlohmann::json::parse(R"({"ramGb": 2})"));
+    EXPECT_TRUE(call("set_ram_gb", twice)->is_ok());
+    EXPECT_EQ(call("get_ram_gb")->body, "2");
+}
+
 }  // namespace
 }  // namespace quorvane::lib

@@ -151,6 +151,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST_F(JavaInstallTest, PresentRuntimeOfAnyVersionMakesNoRequest) {
     test::write_file(java_executable(java_dir), "#!/bin/sh\necho 8\n");
+    fs::permissions(java_executable(java_dir), fs::perms::owner_all);
     ASSERT_TRUE(ensure());
     EXPECT_TRUE(web_requests().empty());
     EXPECT_TRUE(adoptium_requests().empty());
@@ -209,13 +210,14 @@ TEST_F(JavaInstallTest, ProgressReceiverThatThrowsIsIgnored) {
 struct RealCase {
     const char* label;
     bool from_bundle;
+    const char* bundle = "jre-bundle.zip";
 };
 
 class RealRuntime : public JavaInstallTest, public testing::WithParamInterface<RealCase> {};
 
 TEST_P(RealRuntime, InstalledJavaRuns) {
     if (GetParam().from_bundle) {
-        bundle_is(test::real_jre_fixtures() / "jre-bundle.zip");
+        bundle_is(test::real_jre_fixtures() / GetParam().bundle);
     } else {
         adoptium_has(test::real_jre_fixtures() / (adoptium_file_stem() + ".tar.gz"));
     }
@@ -224,10 +226,14 @@ TEST_P(RealRuntime, InstalledJavaRuns) {
     auto said = test::run_program(java_executable(java_dir), "-version");
     EXPECT_EQ(said.status, 0) << said.output;
     EXPECT_NE(said.output.find("openjdk version \"17"), std::string::npos) << said.output;
+    // The helper the runtime starts processes through runs too.
+    EXPECT_EQ(::access((java_dir / "lib" / "jspawnhelper").c_str(), X_OK), 0);
 }
 
 INSTANTIATE_TEST_SUITE_P(Sources, RealRuntime,
                          testing::Values(RealCase{"bundle_zip", true},
+                                         RealCase{"bundle_zip_without_unix_modes", true,
+                                                  "jre-bundle-dos.zip"},
                                          RealCase{"adoptium_tar_gz", false}),
                          [](const auto& info) { return std::string(info.param.label); });
 

@@ -61,11 +61,19 @@ TEST(JreRoot, LinkToARuntimeIsNotFollowed) {
 
 TEST(JavaInstalled, NeedsANonEmptyExecutable) {
     TempDir tmp;
+    const auto java = tmp / "bin/java";
     EXPECT_FALSE(java_installed(tmp.path()));
-    write_file(tmp / "bin/java", "");
+    write_file(java, "");
+    fs::permissions(java, fs::perms::owner_all);
     EXPECT_FALSE(java_installed(tmp.path()));  // what an interrupted copy leaves
-    write_file(tmp / "bin/java", "#!/bin/sh\n");
+    write_file(java, "#!/bin/sh\n");
+    fs::permissions(java, fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
+    EXPECT_FALSE(java_installed(tmp.path()));  // what an archive without Unix modes leaves
+    fs::permissions(java, fs::perms::owner_all);
     EXPECT_TRUE(java_installed(tmp.path()));
+    fs::remove(java);
+    fs::create_directory(java);
+    EXPECT_FALSE(java_installed(tmp.path()));
     EXPECT_EQ(java_executable(tmp.path()), tmp / "bin/java");
 }
 

@@ -85,9 +85,20 @@ TEST(ClientProfile, ReadingFromAParsedValue) {
          "invalid length 0, expected struct ClientProfile with 19 elements"},
         {"positional 20", R"(["u","T","","","","",0,0,[],[],[],null,[],"",[],[],[],"",null,1])",
          "invalid length 20, expected fewer elements in array"},
+        // Nested records in their positional form know their length the same way.
+        {"server of 4", R"({"uuid":"u","title":"T","server":["n","h",1,2]})",
+         "invalid length 4, expected fewer elements in array"},
+        {"servers entry of 5",
+         R"({"uuid":"u","title":"T","servers":[["n","h",1],["n","h",1,"x",0]]})",
+         "invalid length 5, expected fewer elements in array"},
+        {"moduleConf of 6", R"({"uuid":"u","title":"T","moduleConf":[true,[],[],{},{},null]})",
+         "invalid length 6, expected fewer elements in array"},
+        {"positional with a server of 4", R"(["u","T","","","","",0,0,[],[],[],["n","h",1,null]])",
+         "invalid length 4, expected fewer elements in array"},
+        {"servers entry of 3", R"({"uuid":"u","title":"T","servers":[["n","h",1]]})", nullptr,
+         [](const ClientProfile& p) { EXPECT_EQ(p.servers.at(0).serverPort, 1); }},
         {"string element", R"("u")", "invalid type: string \"u\", expected struct ClientProfile"},
-        {"opens number",
-         R"({"uuid":"u","title":"T","moduleConf":{"opens":{"a":1}}})",
+        {"opens number", R"({"uuid":"u","title":"T","moduleConf":{"opens":{"a":1}}})",
          "invalid type: integer `1`, expected a string"},
     };
     for (const auto& c : cases) {
@@ -110,6 +121,11 @@ TEST(ClientProfile, ReadingFromText) {
     EXPECT_FALSE(client_profile_from_text(twice));
     EXPECT_TRUE(client_profile_from_value(json::parse(twice)));
     EXPECT_FALSE(client_profile_from_text(R"({"uuid":"u","title":"T"} {})"));
+    // Read from text, the extra element is where reading stops.
+    auto long_server =
+        client_profile_from_text(R"({"uuid":"u","title":"T","server":["n","h",1,2]})");
+    ASSERT_FALSE(long_server);
+    EXPECT_EQ(long_server.error(), "trailing characters");
     EXPECT_FALSE(client_profile_from_text("\xEF\xBB\xBF{\"uuid\":\"u\",\"title\":\"T\"}"));
     EXPECT_FALSE(client_profile_from_text(""));
     auto versioned = client_profile_from_text(R"({"uuid":"u","title":"T","version":{"name":"v"}})");

@@ -71,5 +71,20 @@ TEST(UserSessionRecord, OAuthPositionalFormMayLeaveOffDefaults) {
     EXPECT_EQ(empty.error().message, "invalid length 0, expected struct OAuthToken with 3 elements");
 }
 
+// A parsed value knows its length: a longer array fails on it, where text stops at the extra
+// element ("trailing characters", above).
+TEST(UserSessionRecord, LongerArrayFromAParsedValue) {
+    auto long_session = nlohmann::json::parse(R"(["a","b","c","d",["x",null,0,7],1])");
+    auto session = user_session_from_value(long_session);
+    ASSERT_FALSE(session);
+    EXPECT_EQ(session.error().message, "invalid length 4, expected fewer elements in array");
+    long_session[4] = nullptr;
+    session = user_session_from_value(long_session);
+    ASSERT_FALSE(session);
+    EXPECT_EQ(session.error().message, "invalid length 6, expected fewer elements in array");
+    EXPECT_EQ(player_profile_from_value(nlohmann::json::parse(R"(["u","n",1])")).error().message,
+              "invalid length 3, expected fewer elements in array");
+}
+
 }  // namespace
 }  // namespace quorvane::gravit

@@ -33,6 +33,14 @@ protected:
     const std::string admin_token = "admin-token-0123456789";
 };
 
+// The bodies' key order is their tables', not the members' nor an alphabet's.
+TEST(AdminBodies, KeysInTheirFixedOrder) {
+    EXPECT_EQ(news_body({"tag", "title", "", true}),
+              R"({"body":"","is_published":true,"tag":"tag","title":"title"})");
+    EXPECT_EQ(user_flags_body({std::nullopt, false, std::nullopt}),
+              R"({"email_verified":null,"is_admin":false,"is_banned":null})");
+}
+
 TEST_F(AdminCommands, PathsQueriesAndBodies) {
     const std::string tok = "  " + admin_token + "\t";
     struct Case {

@@ -17,7 +17,7 @@ protected:
     // "=" and the reply as compact JSON, or "!" and the error text.
     template <class Reply>
     std::string call(const std::string& method, const std::string& path,
-                     std::optional<nlohmann::json> body = std::nullopt) {
+                     std::optional<std::string> body = std::nullopt) {
         auto r = test::run_task(
             rt, admin_request<Reply>(rt.blocking_pool(), method, path, "tok", std::move(body), {}));
         if (!r) return "!" + r.error();

@@ -10,6 +10,7 @@
 #include "discord/presence.hpp"
 #include "game_process/game_pid.hpp"
 #include "lib/startup.hpp"
+#include "platform/spawn.hpp"
 #include "platform/temp_dir.hpp"
 #include "support/temp_dir.hpp"
 #include "update_runner/cleanup.hpp"
@@ -93,6 +94,73 @@ TEST(GamePid, FindsALiveJavaGameWithBlanksAround) {
     EXPECT_FALSE(game_process::is_pid_alive(static_cast<std::uint32_t>(game)));
     EXPECT_EQ(game_process::read_game_pid(dir.path()), std::nullopt);
     EXPECT_FALSE(fs::exists(dir.path() / "game.pid"));
+}
+
+// A game started through a client's start script is recorded as the shell running that script.
+// Only that shell counts: not a shell running anything else, not another data directory's
+// client, not a program that only borrows the shell's name.
+TEST(GamePid, TakesTheShellOfAClientStartScript) {
+    test::TempDir dir;
+    const fs::path data = dir.path() / "data";
+    const std::string waits = "sleep 30\nexit 0\n";
+    test::write_file(data / "clients" / "standin" / "launch.sh", waits);
+    test::write_file(data / "clients" / "standin" / "other.sh", waits);
+    test::write_file(dir.path() / "elsewhere" / "clients" / "standin" / "launch.sh", waits);
+    test::write_file(data / "clients" / "python" / "launch.sh", "import time\ntime.sleep(30)\n");
+    struct Case {
+        const char* label;
+        std::vector<std::string> command;  // run by /bin/sh -c, so `exec -a` can set argv[0]
+        bool ours;
+    };
+    const std::string script = (data / "clients" / "standin" / "launch.sh").string();
+    const Case cases[] = {
+        {"the client's start script", {"exec /bin/sh \"$1\"", script}, true},
+        {"through a link to the data directory",
+         {"exec /bin/sh \"$1\"",
+          (dir.path() / "link" / "clients" / "standin" / "launch.sh").string()},
+         true},
+        {"another script of the client",
+         {"exec /bin/sh \"$1\"", (data / "clients" / "standin" / "other.sh").string()},
+         false},
+        {"another data directory's client",
+         {"exec /bin/sh \"$1\"",
+          (dir.path() / "elsewhere" / "clients" / "standin" / "launch.sh").string()},
+         false},
+        {"a shell running a command", {"exec /bin/sh -c 'sleep 30; exit 0'"}, false},
+        {"the script under another shell", {"exec /bin/bash \"$1\"", script}, false},
+        {"another program named as the shell",
+         {"exec -a /bin/sh python3 \"$1\"", (data / "clients" / "python" / "launch.sh").string()},
+         false},
+    };
+    fs::create_directory_symlink(data, dir.path() / "link");
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.label);
+        std::vector<std::string> args = {"-c", c.command.front(), "sh"};
+        args.insert(args.end(), c.command.begin() + 1, c.command.end());
+        auto child = platform::spawn_detached({"/bin/bash", args, dir.path(), {}});
+        ASSERT_TRUE(child);
+        // Until the shell that ran the command line has made way for the program.
+        const fs::path cmdline = "/proc/" + std::to_string(child->pid()) + "/cmdline";
+        // (While a program is being replaced its command line reads empty.)
+        const std::string launcher_shell("/bin/bash\0-c\0", 13);
+        for (int i = 0; i < 500; ++i) {
+            const std::string now = test::read_file(cmdline);
+            if (!now.empty() && !now.starts_with(launcher_shell)) break;
+            ::usleep(10000);
+        }
+        test::write_file(data / "game.pid", std::to_string(child->pid()));
+        EXPECT_EQ(game_process::read_game_pid(data).has_value(), c.ours);
+        EXPECT_EQ(fs::exists(data / "game.pid"), c.ours);
+        // The shell leads a session of its own: its group goes with it, the sleep included.
+        ::kill(-static_cast<pid_t>(child->pid()), SIGKILL);
+        for (int i = 0; i < 500; ++i) {
+            auto ended = child->try_wait();
+            if (!ended || *ended) break;
+            ::usleep(10000);
+        }
+    }
+    // Once the shell has ended, the record goes.
+    EXPECT_EQ(game_process::read_game_pid(data), std::nullopt);
 }
 
 TEST(Startup, RemovesJavaStagingFoldersOnly) {

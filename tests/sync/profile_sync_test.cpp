@@ -1,6 +1,8 @@
 // Syncing a profile's folders from the stand-in LaunchServer.
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <algorithm>
 #include <functional>
 #include <thread>
@@ -235,6 +237,39 @@ TEST_F(ProfileSync, StagesOfADeployAndARepair) {
     EXPECT_EQ(stages(), (Phases{"update_client", "update_client_done", "update_assets",
                                 "update_assets_done", "update_java"}));
     EXPECT_EQ(updates(), 3);
+}
+
+// The folder sync creates plain files; a Java runtime it delivers must still run. A runtime an
+// earlier sync left without its run bits counts as missing, so a repair mends it.
+TEST_F(ProfileSync, RuntimeDeliveredByTheSyncRuns) {
+    write_client(served / "client");
+    write_file(served / "17" / "bin" / "java", "#!/bin/sh\necho synced runtime\n");
+    write_file(served / "17" / "bin" / "keytool", "#!/bin/sh\n");
+    write_file(served / "17" / "lib" / "jspawnhelper", "helper");
+    write_file(served / "17" / "lib" / "modules", "modules");
+    serve("client", served / "client");
+    serve("17", served / "17");
+    auto profile = profile_for("client");
+    profile.javaVersion = "17";
+    const fs::path java_dir = data_dir / "java" / "17";
+    const auto runs = [](const fs::path& p) { return ::access(p.c_str(), X_OK) == 0; };
+
+    for (const char* round : {"first repair", "repair of a runtime without its run bits"}) {
+        SCOPED_TRACE(round);
+        auto repaired = sync(profile, true);
+        ASSERT_TRUE(repaired) << repaired.error().text();
+        EXPECT_TRUE(runs(java_dir / "bin" / "java"));
+        EXPECT_TRUE(runs(java_dir / "bin" / "keytool"));
+        EXPECT_TRUE(runs(java_dir / "lib" / "jspawnhelper"));
+        EXPECT_FALSE(runs(java_dir / "lib" / "modules"));
+        fs::permissions(java_dir / "bin" / "java", fs::perms::owner_read | fs::perms::owner_write);
+    }
+    // A runtime that runs is left alone: no Java stage.
+    fs::permissions(java_dir / "bin" / "java", fs::perms::owner_all);
+    take_phases();
+    ASSERT_TRUE(sync(profile, true));
+    const auto phases = take_phases();
+    EXPECT_EQ(std::count(phases.begin(), phases.end(), "update_java"), 0);
 }
 
 TEST_F(ProfileSync, ReplyFormsAndTheDownloadBase) {

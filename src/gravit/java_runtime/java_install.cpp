@@ -29,6 +29,8 @@ LsResult<void> unpack_and_install(const fs::path& staging, const fs::path& java_
     std::error_code ec;
     fs::remove(archive, ec);
     auto root = QV_TRY(find_jre_root(unpacked));
+    // A zip made without Unix modes brings every file without its run bits.
+    platform::give_runtime_run_bits(root);
     return install_jre_tree(root, java_dir, staging);
 }
 

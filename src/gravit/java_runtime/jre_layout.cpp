@@ -1,6 +1,5 @@
 #include "gravit/java_runtime/jre_layout.hpp"
 
-#include <sys/stat.h>
 #include <unistd.h>
 #include <algorithm>
 #include <atomic>
@@ -76,9 +75,11 @@ fs::path java_executable(const fs::path& java_dir) {
 }
 
 bool java_installed(const fs::path& java_dir) {
-    struct stat st {};
-    if (::stat(java_executable(java_dir).c_str(), &st) != 0) return false;
-    return !S_ISREG(st.st_mode) || st.st_size > 0;
+    const auto java = java_executable(java_dir);
+    if (!platform::is_executable_file(java)) return false;
+    std::error_code ec;
+    const auto size = fs::file_size(java, ec);
+    return !ec && size > 0;
 }
 
 fs::path new_jre_staging_dir(const fs::path& java_dir) {

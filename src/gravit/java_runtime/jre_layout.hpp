@@ -11,8 +11,9 @@ namespace quorvane::gravit {
 // "<java folder>/bin/java".
 std::filesystem::path java_executable(const std::filesystem::path& java_dir);
 
-// Whether the java folder holds its executable. A zero-byte one counts as missing: it is what
-// an interrupted copy leaves.
+// Whether the java folder holds its executable: a regular file this process may run. A zero-byte
+// one counts as missing (what an interrupted copy leaves), and so does one without its run bits
+// (it would only fail every start).
 bool java_installed(const std::filesystem::path& java_dir);
 
 // A staging folder of its own for one install: ".jre-staging-<pid>-<n>" beside the java

@@ -1,6 +1,5 @@
 #include "gravit/profile/client_profile.hpp"
 
-#include <fmt/format.h>
 #include <nlohmann/json.hpp>
 
 namespace quorvane::json {
@@ -42,12 +41,6 @@ ClientProfile from_wire(ClientProfileWire&& wire) {
 }  // namespace
 
 Result<ClientProfile, std::string> client_profile_from_value(const nlohmann::json& value) {
-    // Read from text, a longer array would stop at its extra element; a parsed value knows
-    // its length up front.
-    if (value.is_array() && value.size() > client_profile_field_count) {
-        return fail(
-            fmt::format("invalid length {}, expected fewer elements in array", value.size()));
-    }
     auto read = json::from_json_value<ClientProfileWire>(value);
     if (!read) return fail(std::move(read).error().message);
     return from_wire(std::move(*read));

@@ -10,6 +10,7 @@
 #include "gravit/download/update_url.hpp"
 #include "gravit/gravit_log.hpp"
 #include "gravit/sync/profile_folders.hpp"
+#include "platform/java_runtime_platform.hpp"
 
 namespace quorvane::gravit {
 
@@ -36,13 +37,15 @@ Task<LsResult<void>> sync_full_profile(SyncEnv env, ClientProfile profile, std::
         if (!assets_synced) co_return assets_synced;
     }
 
-    if (!folders->java_version.empty() && verify_all && !path_present(folders->java_executable)) {
+    if (!folders->java_version.empty() && verify_all &&
+        !platform::is_executable_file(folders->java_executable)) {
         // The runtime is installed by its own step when the server does not serve it.
         SyncStage java{std::string(stage_java), folders->java_version, folders->java, true,
                        skip_disk_check};
         auto java_synced =
             co_await sync_hdir(env, profile, data_dir, std::move(java), std::move(profile_uuid));
-        (void)java_synced;
+        // The sync creates plain files; only a runtime that came whole may run.
+        if (java_synced) platform::give_runtime_run_bits(folders->java);
     }
     co_return Ok{};
 }

@@ -4,6 +4,8 @@ as the argument, in the shapes a runtime download comes in:
 
 jre-tree/                     the runtime itself (bin/java, lib/, release, ...)
 jre-bundle.zip                a LaunchServer bundle: the runtime under one top folder
+jre-bundle-dos.zip            the same made without Unix attributes (as zip tools on Windows
+                              make it): no file carries its run bits
 17-linux-x64-jre.tar.gz       an Adoptium-style archive: the runtime under one top folder
                               (named for the stand-in Adoptium API's file lookup)
 
@@ -49,3 +51,18 @@ with zipfile.ZipFile(os.path.join(out, "jre-bundle.zip"), "w", zipfile.ZIP_DEFLA
 
 with tarfile.open(os.path.join(out, f"17-linux-{arch}-jre.tar.gz"), "w:gz") as t:
     t.add(tree, arcname=top)
+
+with zipfile.ZipFile(os.path.join(out, "jre-bundle-dos.zip"), "w", zipfile.ZIP_DEFLATED) as z:
+    for root, dirs, files in os.walk(tree):
+        dirs.sort()
+        for name in sorted(files):
+            path = os.path.join(root, name)
+            if os.path.islink(path):
+                continue
+            info = zipfile.ZipInfo(os.path.join(top, os.path.relpath(path, tree)),
+                                   date_time=(2024, 1, 1, 0, 0, 0))
+            info.create_system = 0  # MS-DOS: the external attributes hold no Unix mode
+            info.external_attr = 0x20  # the archive attribute
+            info.compress_type = zipfile.ZIP_DEFLATED
+            with open(path, "rb") as f:
+                z.writestr(info, f.read())
