@@ -17,11 +17,11 @@
 #include "shared/launcher_self_heal.hpp"
 #include "shared/user_session.hpp"
 
-namespace quorvane::gravit::deploy {
+namespace quorvane::deploy {
 
 // What the command layer hands to a run.
 struct DeployServices {
-    std::shared_ptr<runtime::AsyncMutex<GravitClient>> gravit;
+    std::shared_ptr<runtime::AsyncMutex<gravit::GravitClient>> gravit;
     std::shared_ptr<game_process::GamePidLock> game_pid;
     runtime::asio::thread_pool* pool = nullptr;
     // "deploy-progress" and "session-refreshed"; a failed delivery is theirs to drop.
@@ -49,4 +49,4 @@ runtime::Task<Result<Ok, std::string>> gravit_deploy(DeployServices services,
 runtime::Task<Result<Ok, std::string>> gravit_repair(DeployServices services,
                                                      std::optional<std::string> profile_uuid);
 
-}  // namespace quorvane::gravit::deploy
+}  // namespace quorvane::deploy

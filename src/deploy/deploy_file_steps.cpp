@@ -9,7 +9,7 @@
 #include "gravit/sync/profile_sync.hpp"
 #include "launch/launch_dirs.hpp"
 
-namespace quorvane::gravit::deploy {
+namespace quorvane::deploy {
 
 namespace fs = std::filesystem;
 
@@ -20,14 +20,14 @@ StepOutcome outcome(const LsResult<void>& done) {
     return done.error().text();
 }
 
-SyncEnv sync_env(const DeployRun& run) {
+gravit::SyncEnv sync_env(const DeployRun& run) {
     return {run.services.gravit, run.services.progress, run.services.pool};
 }
 
 // The run's staging folder, made on first use; none when it cannot be made (the steps then
 // download for themselves).
-const std::shared_ptr<StagingFolder>& staging(DeployRun& run) {
-    if (!run.staging) run.staging = StagingFolder::create(run.data_dir);
+const std::shared_ptr<gravit::StagingFolder>& staging(DeployRun& run) {
+    if (!run.staging) run.staging = gravit::StagingFolder::create(run.data_dir);
     return run.staging;
 }
 
@@ -44,9 +44,9 @@ void start_root_jars(DeployRun& run, runtime::asio::any_io_executor executor) {
 // The published server list is wanted whatever the sync does; its download starts with it.
 runtime::Task<StepOutcome> start_server_list_download(DeployRun& run) {
     auto executor = co_await runtime::asio::this_coro::executor;
-    run.early_servers =
-        start_published_servers_download(executor, *run.services.pool, run.web_base,
-                                         run.folder_name, run.profile, run.config, staging(run));
+    run.early_servers = gravit::start_published_servers_download(
+        executor, *run.services.pool, run.web_base, run.folder_name, run.profile, run.config,
+        staging(run));
     co_return std::nullopt;
 }
 
@@ -54,15 +54,15 @@ runtime::Task<StepOutcome> sync_client(DeployRun& run) {
     // Repair verifies every file and always checks the free space.
     const bool verify_all = !run.is_deploy();
     const bool skip_disk_check = run.is_deploy() && run.skip_disk_check;
-    SyncEnv env = sync_env(run);
-    ClientProfile profile = run.profile;
+    gravit::SyncEnv env = sync_env(run);
+    gravit::ClientProfile profile = run.profile;
     std::string uuid = run.profile_uuid;
     fs::path data_dir = run.data_dir;
     auto executor = co_await runtime::asio::this_coro::executor;
     std::function<void()> client_synced = [&run, executor] { start_root_jars(run, executor); };
-    auto done = co_await sync_full_profile(std::move(env), std::move(profile), std::move(uuid),
-                                           std::move(data_dir), verify_all, skip_disk_check,
-                                           std::move(client_synced));
+    auto done = co_await gravit::sync_full_profile(std::move(env), std::move(profile),
+                                                   std::move(uuid), std::move(data_dir), verify_all,
+                                                   skip_disk_check, std::move(client_synced));
     co_return outcome(done);
 }
 
@@ -70,7 +70,7 @@ runtime::Task<StepOutcome> sync_client(DeployRun& run) {
 // failure.
 runtime::Task<StepOutcome> remove_server_list(DeployRun& run) {
     std::error_code ec;
-    fs::remove(run.dirs.client / servers_dat_name, ec);
+    fs::remove(run.dirs.client / gravit::servers_dat_name, ec);
     co_return std::nullopt;
 }
 
@@ -78,38 +78,40 @@ runtime::Task<StepOutcome> fetch_root_jars(DeployRun& run) {
     std::string base = run.web_base;
     std::string folder = run.folder_name;
     fs::path client = run.dirs.client;
-    RootJarDownloads early = std::move(run.early_root_jars);
-    auto done = co_await ensure_root_jars(*run.services.pool, std::move(base), std::move(folder),
+    gravit::RootJarDownloads early = std::move(run.early_root_jars);
+    auto done =
+        co_await gravit::ensure_root_jars(*run.services.pool, std::move(base), std::move(folder),
                                           std::move(client), std::move(early));
     co_return outcome(done);
 }
 
 runtime::Task<StepOutcome> install_java(DeployRun& run) {
-    JavaInstallEnv env{run.services.pool, run.services.adoptium_base, run.services.progress};
+    gravit::JavaInstallEnv env{run.services.pool, run.services.adoptium_base,
+                               run.services.progress};
     std::string base = run.web_base;
     std::string version = gravit::profile_java_version(run.profile);
     fs::path java = run.dirs.java;
-    auto done =
-        co_await ensure_java(std::move(env), std::move(base), std::move(version), std::move(java));
+    auto done = co_await gravit::ensure_java(std::move(env), std::move(base), std::move(version),
+                                             std::move(java));
     co_return outcome(done);
 }
 
 runtime::Task<StepOutcome> fetch_launcher_runtime(DeployRun& run) {
     std::string base = run.web_base;
     fs::path runtime_dir = run.dirs.runtime;
-    auto done = co_await ensure_launcher_runtime(*run.services.pool, std::move(base),
-                                                 std::move(runtime_dir));
+    auto done = co_await gravit::ensure_launcher_runtime(*run.services.pool, std::move(base),
+                                                         std::move(runtime_dir));
     co_return outcome(done);
 }
 
 runtime::Task<StepOutcome> fetch_assets(DeployRun& run) {
     const bool skip_disk_check = run.is_deploy() && run.skip_disk_check;
-    SyncEnv env = sync_env(run);
+    gravit::SyncEnv env = sync_env(run);
     std::string uuid = run.profile_uuid;
-    ClientProfile profile = run.profile;
+    gravit::ClientProfile profile = run.profile;
     fs::path data_dir = run.data_dir;
-    auto done = co_await ensure_assets(std::move(env), std::move(uuid), std::move(profile),
-                                       std::move(data_dir), skip_disk_check);
+    auto done = co_await gravit::ensure_assets(std::move(env), std::move(uuid), std::move(profile),
+                                               std::move(data_dir), skip_disk_check);
     co_return outcome(done);
 }
 
@@ -117,13 +119,13 @@ runtime::Task<StepOutcome> write_server_list(DeployRun& run) {
     std::string base = run.web_base;
     std::string folder = run.folder_name;
     fs::path client = run.dirs.client;
-    ClientProfile profile = run.profile;
+    gravit::ClientProfile profile = run.profile;
     config::LauncherConfig config = run.config;
-    std::shared_ptr<EarlyDownload> early = std::move(run.early_servers);
-    auto done = co_await ensure_servers(*run.services.pool, std::move(base), std::move(folder),
-                                        std::move(client), std::move(profile), std::move(config),
-                                        std::move(early));
+    std::shared_ptr<gravit::EarlyDownload> early = std::move(run.early_servers);
+    auto done = co_await gravit::ensure_servers(
+        *run.services.pool, std::move(base), std::move(folder), std::move(client),
+        std::move(profile), std::move(config), std::move(early));
     co_return outcome(done);
 }
 
-}  // namespace quorvane::gravit::deploy
+}  // namespace quorvane::deploy

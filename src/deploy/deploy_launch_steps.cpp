@@ -3,7 +3,7 @@
 #include "game_process/watch.hpp"
 #include "launch/launch_game.hpp"
 
-namespace quorvane::gravit::deploy {
+namespace quorvane::deploy {
 
 runtime::Task<StepOutcome> announce_launch(DeployRun& run) {
     if (run.services.progress) run.services.progress({"launch", "", 0, 1, 0, 100.0f});
@@ -36,4 +36,4 @@ runtime::Task<StepOutcome> start_watch(DeployRun& run) {
     co_return std::nullopt;
 }
 
-}  // namespace quorvane::gravit::deploy
+}  // namespace quorvane::deploy

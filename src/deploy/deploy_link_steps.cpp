@@ -8,7 +8,7 @@
 #include "launch/launch_dirs.hpp"
 #include "self_update/remote_version.hpp"
 
-namespace quorvane::gravit::deploy {
+namespace quorvane::deploy {
 
 namespace {
 
@@ -18,9 +18,9 @@ StepOutcome failed(const LaunchServerError& e) {
 
 // Renews a session about to run out; a failure is dropped, a replacement announced.
 runtime::Task<void> refresh_under_lock(DeployRun& run) {
-    GravitClient& client = **run.client;
+    gravit::GravitClient& client = **run.client;
     std::string bearer = run.config.gravit_bearer_token;
-    auto changed = co_await refresh_session(client, std::move(bearer));
+    auto changed = co_await gravit::refresh_session(client, std::move(bearer));
     if (changed && *changed && client.session && run.services.session_refreshed) {
         run.services.session_refreshed(clone_session(*client.session));
     }
@@ -40,19 +40,19 @@ runtime::Task<StepOutcome> unlock_client(DeployRun& run) {
 
 // The addresses and the handshake token come from the settings anew on every run.
 runtime::Task<StepOutcome> apply_settings(DeployRun& run) {
-    apply_gravit_config(**run.client, run.config);
+    gravit::apply_gravit_config(**run.client, run.config);
     co_return std::nullopt;
 }
 
 // Every run starts on a new connection; requests still waiting on the old one fail.
 runtime::Task<StepOutcome> close_connection(DeployRun& run) {
-    co_await ws_close(*(*run.client)->ws);
+    co_await gravit::ws_close(*(*run.client)->ws);
     co_return std::nullopt;
 }
 
 // A handshake that demands a newer launcher hands over to the self-update, without the lock.
 runtime::Task<StepOutcome> connect(DeployRun& run) {
-    auto connected = co_await ensure_connected(**run.client);
+    auto connected = co_await gravit::ensure_connected(**run.client);
     if (connected) co_return std::nullopt;
     std::string text = connected.error().text();
     if (!self_update::is_update_required_error(text) || !run.services.self_heal) co_return text;
@@ -61,7 +61,7 @@ runtime::Task<StepOutcome> connect(DeployRun& run) {
 }
 
 runtime::Task<StepOutcome> require_session(DeployRun& run) {
-    if (!(*run.client)->session) co_return std::string(not_signed_in_text);
+    if (!(*run.client)->session) co_return std::string(gravit::not_signed_in_text);
     co_return std::nullopt;
 }
 
@@ -71,13 +71,13 @@ runtime::Task<StepOutcome> refresh_and_announce(DeployRun& run) {
 }
 
 runtime::Task<StepOutcome> authenticate(DeployRun& run) {
-    auto done = co_await ensure_authenticated(**run.client);
+    auto done = co_await gravit::ensure_authenticated(**run.client);
     if (!done) co_return failed(done.error());
     co_return std::nullopt;
 }
 
 runtime::Task<StepOutcome> fetch_profile_list(DeployRun& run) {
-    auto fetched = co_await fetch_profiles(**run.client);
+    auto fetched = co_await gravit::fetch_profiles(**run.client);
     if (!fetched) co_return failed(fetched.error());
     co_return std::nullopt;
 }
@@ -93,20 +93,20 @@ runtime::Task<StepOutcome> require_profiles(DeployRun& run) {
 runtime::Task<StepOutcome> choose_profile(DeployRun& run) {
     const std::optional<std::string> requested =
         run.request.profile_uuid ? run.request.profile_uuid : run.config.profile_uuid;
-    run.profile_uuid = select_profile_uuid((*run.client)->profiles, requested).value_or("");
+    run.profile_uuid = gravit::select_profile_uuid((*run.client)->profiles, requested).value_or("");
     co_return std::nullopt;
 }
 
 runtime::Task<StepOutcome> select_on_server(DeployRun& run) {
     std::string uuid = run.profile_uuid;
-    auto selected = co_await set_profile(**run.client, std::move(uuid));
+    auto selected = co_await gravit::set_profile(**run.client, std::move(uuid));
     if (!selected) co_return failed(selected.error());
     co_return std::nullopt;
 }
 
 // The run works on its own copy; the client's list stays as the server sent it.
 runtime::Task<StepOutcome> copy_profile(DeployRun& run) {
-    auto found = find_profile((*run.client)->profiles, run.profile_uuid);
+    auto found = gravit::find_profile((*run.client)->profiles, run.profile_uuid);
     if (!found) co_return std::string(profile_missing_text);
     run.profile = std::move(*found);
     run.folder_name = launch::profile_folder_name(run.profile);
@@ -119,15 +119,15 @@ runtime::Task<StepOutcome> copy_profile(DeployRun& run) {
 runtime::Task<StepOutcome> complete_profile(DeployRun& run) {
     std::string base = run.web_base;
     std::string folder = run.folder_name;
-    auto done = co_await supplement_profile(*run.services.pool, std::move(base), std::move(folder),
-                                            run.profile);
+    auto done = co_await gravit::supplement_profile(*run.services.pool, std::move(base),
+                                                    std::move(folder), run.profile);
     if (!done) co_return failed(done.error());
     run.dirs = launch::launch_dirs(run.data_dir, run.profile);
     co_return std::nullopt;
 }
 
 runtime::Task<StepOutcome> copy_session(DeployRun& run) {
-    if (!(*run.client)->session) co_return std::string(not_signed_in_text);
+    if (!(*run.client)->session) co_return std::string(gravit::not_signed_in_text);
     run.session = clone_session(*(*run.client)->session);
     co_return std::nullopt;
 }
@@ -141,4 +141,4 @@ runtime::Task<StepOutcome> refresh_before_launch(DeployRun& run) {
     co_return std::nullopt;
 }
 
-}  // namespace quorvane::gravit::deploy
+}  // namespace quorvane::deploy

@@ -8,7 +8,7 @@
 #include "deploy/failure_record.hpp"
 #include "game_process/game_pid.hpp"
 
-namespace quorvane::gravit::deploy {
+namespace quorvane::deploy {
 
 namespace fs = std::filesystem;
 
@@ -93,4 +93,4 @@ runtime::Task<StepOutcome> take_memory_setting(DeployRun& run) {
     co_return std::nullopt;
 }
 
-}  // namespace quorvane::gravit::deploy
+}  // namespace quorvane::deploy

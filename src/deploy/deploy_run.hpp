@@ -15,7 +15,7 @@
 #include "launch/launch_dirs.hpp"
 #include "platform/spawn.hpp"
 
-namespace quorvane::gravit::deploy {
+namespace quorvane::deploy {
 
 enum class RunKind { Deploy, Repair };
 
@@ -29,10 +29,10 @@ struct DeployRun {
     std::uint32_t memory_mb = 0;
     bool skip_disk_check = false;
     // Held from the re-applied settings to the completed profile, and around the last refresh.
-    std::optional<runtime::AsyncMutex<GravitClient>::Guard> client;
+    std::optional<runtime::AsyncMutex<gravit::GravitClient>::Guard> client;
 
     std::string profile_uuid;
-    ClientProfile profile;  // the run's copy, completed from the server
+    gravit::ClientProfile profile;  // the run's copy, completed from the server
     std::optional<UserSession> session;
     std::string web_base;
     std::string folder_name;
@@ -40,9 +40,9 @@ struct DeployRun {
 
     // Downloads whose failure the run tolerates, started ahead of their steps so that their
     // waits pass during the other steps; each step takes its outcome in its turn.
-    std::shared_ptr<StagingFolder> staging;
-    std::shared_ptr<EarlyDownload> early_servers;
-    RootJarDownloads early_root_jars;
+    std::shared_ptr<gravit::StagingFolder> staging;
+    std::shared_ptr<gravit::EarlyDownload> early_servers;
+    gravit::RootJarDownloads early_root_jars;
 
     game_process::LogCursor log_before_launch;
     std::optional<platform::ChildProcess> game;
@@ -108,4 +108,4 @@ runtime::Task<StepOutcome> announce_launch(DeployRun& run);
 runtime::Task<StepOutcome> start_game(DeployRun& run);
 runtime::Task<StepOutcome> start_watch(DeployRun& run);
 
-}  // namespace quorvane::gravit::deploy
+}  // namespace quorvane::deploy

@@ -3,7 +3,7 @@
 // them apart by their words.
 #include <string_view>
 
-namespace quorvane::gravit::deploy {
+namespace quorvane::deploy {
 
 inline constexpr std::string_view game_already_running_text =
     "Игра уже запущена. Закройте клиент Project Quorvane, прежде чем запускать снова.";
@@ -14,4 +14,4 @@ inline constexpr std::string_view no_profiles_repair_text =
     "На сервере нет игрового профиля. Администратор должен настроить LaunchServer.";
 inline constexpr std::string_view profile_missing_text = "Профиль не найден";
 
-}  // namespace quorvane::gravit::deploy
+}  // namespace quorvane::deploy

@@ -8,7 +8,7 @@
 #include "config/data_dir.hpp"
 #include "platform/files.hpp"
 
-namespace quorvane::gravit::deploy {
+namespace quorvane::deploy {
 
 namespace fs = std::filesystem;
 
@@ -33,4 +33,4 @@ void record_guard_failure(const fs::path& data_dir, std::string_view step, std::
                                       fmt::format("step={}\n{}", step, text));
 }
 
-}  // namespace quorvane::gravit::deploy
+}  // namespace quorvane::deploy

@@ -6,7 +6,7 @@
 #include <string>
 #include <string_view>
 
-namespace quorvane::gravit::deploy {
+namespace quorvane::deploy {
 
 inline constexpr std::string_view last_deploy_error_file = "last-deploy-error.txt";
 
@@ -22,4 +22,4 @@ std::string record_step_failure(std::string_view step, std::string text);
 void record_guard_failure(const std::filesystem::path& data_dir, std::string_view step,
                           std::string_view text);
 
-}  // namespace quorvane::gravit::deploy
+}  // namespace quorvane::deploy

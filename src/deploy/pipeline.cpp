@@ -5,7 +5,7 @@
 #include "deploy/deploy_run.hpp"
 #include "deploy/failure_record.hpp"
 
-namespace quorvane::gravit::deploy {
+namespace quorvane::deploy {
 
 namespace {
 
@@ -118,4 +118,4 @@ runtime::Task<Result<Ok, std::string>> gravit_repair(DeployServices services,
     co_return co_await run_steps(run, repair_steps);
 }
 
-}  // namespace quorvane::gravit::deploy
+}  // namespace quorvane::deploy

@@ -33,7 +33,7 @@ void add_game_commands(std::vector<CommandEntry>& t) {
            std::shared_ptr<discord::DiscordPresence> presence, boost::asio::thread_pool* pool,
            std::optional<std::string> uuid, std::optional<std::uint32_t> ram_mb,
            std::optional<bool> skip_disk_check) {
-            return gravit::deploy::gravit_deploy(
+            return deploy::gravit_deploy(
                 deploy_services(app, std::move(s), std::move(presence), pool),
                 {std::move(uuid), ram_mb, skip_disk_check.value_or(false)});
         },
@@ -43,8 +43,8 @@ void add_game_commands(std::vector<CommandEntry>& t) {
         "gravit_repair",
         [](AppHandle* app, std::shared_ptr<AppState> s, boost::asio::thread_pool* pool,
            std::optional<std::string> uuid) {
-            return gravit::deploy::gravit_repair(deploy_services(app, std::move(s), nullptr, pool),
-                                                 std::move(uuid));
+            return deploy::gravit_repair(deploy_services(app, std::move(s), nullptr, pool),
+                                         std::move(uuid));
         },
         App{}, State{}, Pool{}, Arg<std::optional<std::string>>{"profileUuid"}));
     t.push_back(task(

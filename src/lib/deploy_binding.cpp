@@ -6,10 +6,10 @@
 
 namespace quorvane::lib {
 
-gravit::deploy::DeployServices deploy_services(AppHandle* app, std::shared_ptr<AppState> state,
-                                               std::shared_ptr<discord::DiscordPresence> presence,
-                                               boost::asio::thread_pool* pool) {
-    gravit::deploy::DeployServices s;
+deploy::DeployServices deploy_services(AppHandle* app, std::shared_ptr<AppState> state,
+                                       std::shared_ptr<discord::DiscordPresence> presence,
+                                       boost::asio::thread_pool* pool) {
+    deploy::DeployServices s;
     s.gravit = state->gravit;
     s.game_pid = state->game_pid;
     s.pool = pool;

@@ -11,8 +11,8 @@
 namespace quorvane::lib {
 
 // `presence` may be empty (repair leaves the presence alone).
-gravit::deploy::DeployServices deploy_services(AppHandle* app, std::shared_ptr<AppState> state,
-                                               std::shared_ptr<discord::DiscordPresence> presence,
-                                               boost::asio::thread_pool* pool);
+deploy::DeployServices deploy_services(AppHandle* app, std::shared_ptr<AppState> state,
+                                       std::shared_ptr<discord::DiscordPresence> presence,
+                                       boost::asio::thread_pool* pool);
 
 }  // namespace quorvane::lib

@@ -114,7 +114,7 @@ TEST_F(DeployFailures, EachFailingStepGivesItsTextLineAndRecord) {
     const std::vector<FailureCase> cases = {
         {"a running game named by game.pid",
          [&](Deploy&, fs::path d, fs::path) { write_file(d / "game.pid", game_pid_text); }, true,
-         std::string(gravit::deploy::game_already_running_text), true, Record::Guard, "pid_file"},
+         std::string(deploy::game_already_running_text), true, Record::Guard, "pid_file"},
         {"a client folder that cannot be made",
          [](Deploy&, fs::path d, fs::path) {
              fs::remove(d / "game.pid");
@@ -136,7 +136,7 @@ TEST_F(DeployFailures, EachFailingStepGivesItsTextLineAndRecord) {
          },
          false, "Не авторизован", true, Record::None, ""},
         {"no profile published", [](Deploy& t, fs::path, fs::path) { t.publish(json::array()); },
-         true, std::string(gravit::deploy::no_profiles_deploy_text), true, Record::None, ""},
+         true, std::string(deploy::no_profiles_deploy_text), true, Record::None, ""},
         {"a profile without launch data and no document",
          [&](Deploy& t, fs::path, fs::path) { t.publish(json::array({no_launch_data})); }, true,
          "HTTP 404", false, Record::Step, "supplement_profile"},
@@ -230,7 +230,7 @@ TEST_F(Deploy, GameOfTheStartScriptIsFoundAfterARestart) {
     ASSERT_TRUE(fs::exists(client / "standin-args.bin")) << "the script did not start the game";
 
     // The runner that started the game has ended; a new one is the restarted launcher.
-    const auto refused = json{{"error", std::string(gravit::deploy::game_already_running_text)}};
+    const auto refused = json{{"error", std::string(deploy::game_already_running_text)}};
     const auto again = answers(std::string(login_line) +
                                "gravit_is_game_running\ngravit_deploy {}\ngravit_repair {}\n");
     ASSERT_EQ(again.size(), 4u);
@@ -238,7 +238,7 @@ TEST_F(Deploy, GameOfTheStartScriptIsFoundAfterARestart) {
     EXPECT_EQ(again[2], refused);
     EXPECT_EQ(again[3], refused);
     EXPECT_EQ(read_file(data / "last-deploy-error.txt"),
-              "step=pid_file\n" + std::string(gravit::deploy::game_already_running_text));
+              "step=pid_file\n" + std::string(deploy::game_already_running_text));
     EXPECT_EQ(read_file(data / "game.pid"), shell_pid);
     EXPECT_TRUE(fs::exists(client / "standin-args.bin")) << "repair ran under the game";
 
