@@ -91,14 +91,17 @@ best() { python3 -c 'import sys; print(min(float(x) for x in sys.argv[1:]))' "$@
 ratio() { python3 -c 'import sys; print(f"{float(sys.argv[1]) / float(sys.argv[2]):.2f}")' "$1" "$2"; }
 field() { sed -n "s/.*$1=\([0-9.]*\).*/\1/p" <<<"$2"; }
 
+# The served files are read once first, so that neither side pays for bringing them back into
+# the page cache; each side then starts just after the other's folder was removed.
+find "$data/www" -type f -exec cat {} + > /dev/null
 cold_ours=(); cold_peer=(); rss=()
 for _ in $(seq $runs); do
   rm -rf "$work/ours" "$work/peer"; sync
-  out=$("$bin" cold --manifest "$data/manifest.tsv" --base "$base" --dest "$work/ours")
-  cold_ours+=("$(field seconds "$out")"); rss+=("$(field rss_mb "$out")")
-  rm -rf "$work/peer"; sync
   t0=$(now); curl -s --parallel --parallel-max 6 --create-dirs -K "$work/curl.cfg"; t1=$(now)
   cold_peer+=("$(python3 -c "print($t1 - $t0)")")
+  rm -rf "$work/peer"; sync
+  out=$("$bin" cold --manifest "$data/manifest.tsv" --base "$base" --dest "$work/ours")
+  cold_ours+=("$(field seconds "$out")"); rss+=("$(field rss_mb "$out")")
 done
 co=$(best "${cold_ours[@]}"); cp=$(best "${cold_peer[@]}")
 echo "cold:   ours ${co}s  curl --parallel ${cp}s"
