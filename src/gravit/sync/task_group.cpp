@@ -9,7 +9,6 @@
 
 #include <boost/asio/bind_cancellation_slot.hpp>
 #include <boost/asio/cancellation_signal.hpp>
-#include <boost/asio/detached.hpp>
 #include <boost/asio/experimental/concurrent_channel.hpp>
 #include <boost/asio/redirect_error.hpp>
 #include <boost/asio/strand.hpp>
@@ -180,8 +179,10 @@ runtime::Task<LsResult<void>> run_in_start_order(std::size_t count, std::size_t 
     for (std::size_t lane = 0; lane < lane_count; ++lane) {
         auto one = std::make_shared<Started>(executor);
         auto task = run_lane(lanes, news, lane);
+        // The lane keeps its signal alive, even should this run be dropped before it ends.
+        auto on_end = [one](std::exception_ptr) {};
         asio::co_spawn(one->strand, std::move(task),
-                       asio::bind_cancellation_slot(one->cancel.slot(), asio::detached));
+                       asio::bind_cancellation_slot(one->cancel.slot(), std::move(on_end)));
         started.push_back(std::move(one));
     }
     std::size_t ended = 0;
