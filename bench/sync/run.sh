@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # The sync benchmark: a seeded synthetic client (log-normal file sizes; 4,000 files and about
-# 900 MB, or 400 files and about 60 MB with --small) served over HTTP by Debian's nginx on
+# 900 MB, 400 files and about 60 MB with --small, or 40,000 files of the same 900 MB with
+# --scale, as a large modpack with its assets has) served over HTTP by Debian's nginx on
 # loopback, and three measurements, each beside the peer command on the same files:
 #   cold    a sync into an empty folder    vs curl --parallel --parallel-max 6
 #   check   the check of an unchanged folder (sizes only)   vs find -printf '%s\n'
@@ -13,7 +14,12 @@ cd "$(dirname "$0")/../.."
 root=$(pwd)
 
 mode=full; files=4000; bytes=$((900 * 1000 * 1000)); runs=3
-if [ "${1:-}" = "--small" ]; then mode=small; files=400; bytes=$((60 * 1000 * 1000)); fi
+case "${1:-}" in
+  "") ;;
+  --small) mode=small; files=400; bytes=$((60 * 1000 * 1000)) ;;
+  --scale) mode=scale; files=40000 ;;
+  *) echo "usage: bash bench/run.sh sync [--small|--scale]" >&2; exit 2 ;;
+esac
 bin="$root/build/bench/quorvane-bench-sync"
 nginx_bin=$(command -v nginx || echo /usr/sbin/nginx)
 [ -x "$nginx_bin" ] || { echo "nginx is missing: run scripts/setup.sh" >&2; exit 1; }
@@ -85,14 +91,17 @@ best() { python3 -c 'import sys; print(min(float(x) for x in sys.argv[1:]))' "$@
 ratio() { python3 -c 'import sys; print(f"{float(sys.argv[1]) / float(sys.argv[2]):.2f}")' "$1" "$2"; }
 field() { sed -n "s/.*$1=\([0-9.]*\).*/\1/p" <<<"$2"; }
 
+# The served files are read once first, so that neither side pays for bringing them back into
+# the page cache; each side then starts just after the other's folder was removed.
+find "$data/www" -type f -exec cat {} + > /dev/null
 cold_ours=(); cold_peer=(); rss=()
 for _ in $(seq $runs); do
   rm -rf "$work/ours" "$work/peer"; sync
-  out=$("$bin" cold --manifest "$data/manifest.tsv" --base "$base" --dest "$work/ours")
-  cold_ours+=("$(field seconds "$out")"); rss+=("$(field rss_mb "$out")")
-  rm -rf "$work/peer"; sync
   t0=$(now); curl -s --parallel --parallel-max 6 --create-dirs -K "$work/curl.cfg"; t1=$(now)
   cold_peer+=("$(python3 -c "print($t1 - $t0)")")
+  rm -rf "$work/peer"; sync
+  out=$("$bin" cold --manifest "$data/manifest.tsv" --base "$base" --dest "$work/ours")
+  cold_ours+=("$(field seconds "$out")"); rss+=("$(field rss_mb "$out")")
 done
 co=$(best "${cold_ours[@]}"); cp=$(best "${cold_peer[@]}")
 echo "cold:   ours ${co}s  curl --parallel ${cp}s"

@@ -1,6 +1,6 @@
 // The program side of the sync benchmark (bench/sync/run.sh drives it):
 //   generate --dir D --manifest M --files N --bytes B --seed S   a synthetic client folder
-//   cold --manifest M --base URL --dest D    every file through the download client, 6 at a time
+//   cold --manifest M --base URL --dest D    every file as a sync stage downloads it, 6 at a time
 // Each operation prints "seconds=<s>" (the operation alone, as inside a running launcher) and
 // cold also "rss_mb=<peak above the idle process>".
 #include <sys/resource.h>
@@ -24,10 +24,9 @@
 
 #include "bench_common.hpp"
 #include "common/digest.hpp"
-#include "gravit/download/download_task.hpp"
 #include "gravit/download/update_url.hpp"
+#include "gravit/sync/stage_downloads.hpp"
 #include "runtime/runtime.hpp"
-#include "runtime/sync.hpp"
 
 namespace quorvane::bench {
 
@@ -108,37 +107,17 @@ int cold(const Args& args) {
         std::cerr << client.error().text() << "\n";
         return 1;
     }
-    auto semaphore = std::make_shared<runtime::Semaphore>(rt.executor(), 6);
-    auto done = std::make_shared<std::atomic<std::uint64_t>>(0);
+    // Progress goes where a sync's goes, minus the page.
     auto sink = std::make_shared<gravit::ProgressSink>([](const DeployProgress&) {});
-    std::uint64_t total = 0;
-    for (const auto& item : items) total += item.size;
-    std::vector<std::future<LsResult<void>>> tasks;
-    for (const auto& item : items) {
-        gravit::DownloadJob job{
-            .destination = dest / item.path,
-            .path = item.path,
-            .url = gravit::update_url(base, "client", item.path),
-            .digest = item.digest,
-            .semaphore = semaphore,
-            .done = done,
-            .sink = sink,
-            .client = *client,
-            .size = item.size,
-            .total = total,
-        };
-        tasks.push_back(runtime::asio::co_spawn(
-            rt.executor(), gravit::download_task(std::move(job)), runtime::asio::use_future));
-    }
-    int failures = 0;
-    for (auto& t : tasks) {
-        auto result = t.get();
-        if (!result && failures++ == 0) std::cerr << result.error().text() << "\n";
-    }
-    sink->flush();
+    gravit::StageDownloads stage{*client, sink, dest, gravit::update_base_url(base), "client"};
+    auto result =
+        runtime::asio::co_spawn(rt.executor(),
+                                gravit::download_stage_items(std::move(stage), std::move(items)),
+                                runtime::asio::use_future)
+            .get();
     double seconds = seconds_since(started);
-    if (failures != 0) {
-        std::cerr << failures << " download(s) failed\n";
+    if (!result) {
+        std::cerr << result.error().text() << "\n";
         return 1;
     }
     std::uint64_t peak_kb = peak_resident_kb();

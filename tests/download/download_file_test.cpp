@@ -313,6 +313,40 @@ TEST_F(DownloadTest, BodiesAboveTheirCapAreRefused) {
     EXPECT_TRUE(*whole == body);
 }
 
+// A reader slower than the link holds the transfer back: what it finds at one look stays near
+// the client's limit of unread bytes, and no byte is lost or moved on the way.
+TEST_F(DownloadTest, ASlowReaderHoldsTheTransferBackAndLosesNoByte) {
+    struct Read {
+        std::string body;
+        std::size_t largest_look = 0;
+
+        static runtime::Task<LsResult<Read>> slowly(DownloadClientPtr c, std::string url) {
+            auto ex = co_await runtime::asio::this_coro::executor;
+            HttpGet get(ex, *c, url);
+            auto head = co_await get.head();
+            if (!head) co_return fail(std::move(head).error());
+            Read read;
+            for (;;) {
+                auto pieces = co_await get.next_pieces();
+                if (!pieces) co_return fail(std::move(pieces).error());
+                if (pieces->empty()) co_return read;
+                std::size_t look = 0;
+                for (const auto& piece : *pieces) {
+                    read.body += piece.view();
+                    look += piece.size();
+                }
+                read.largest_look = std::max(read.largest_look, look);
+                co_await runtime::sleep_for(20ms);
+            }
+        }
+    };
+    const std::string body = pattern_bytes(6 << 20);
+    auto read = test::run(rt, Read::slowly(client(), serve("big.bin", body)));
+    ASSERT_TRUE(read) << read.error().text();
+    EXPECT_TRUE(read->body == body);
+    EXPECT_LT(read->largest_look, std::size_t{2} << 20);
+}
+
 TEST_F(DownloadTest, ProgressCountsEveryPieceOfTheAttempt) {
     std::string body = pattern_bytes(64 * 1024);
     auto url = serve("p.bin", body);

@@ -20,10 +20,20 @@ namespace {
 // Unread body bytes of one transfer above which it pauses until its reader catches up.
 constexpr std::size_t pause_threshold = 1 << 20;
 constexpr long receive_buffer_size = 128 * 1024;
+// The buffers pieces travel in: a waiting reader is woken when one is full.
+constexpr std::size_t piece_capacity = 256 * 1024;
+// Buffers kept for reuse: enough for six transfers that each have a full backlog, as many
+// again being read, and some to spare.
+constexpr std::size_t kept_buffers = 64;
+// How long bytes wait for a buffer to fill before a waiting reader gets them anyway, so that a
+// slow body still shows its progress as it comes.
+constexpr std::chrono::milliseconds hand_over_delay{10};
+// Finished transfers' handles kept for the next ones.
+constexpr std::size_t kept_handles = 8;
 // Connections kept for reuse: more than the six transfers a sync runs at once.
 constexpr long pooled_connections = 16;
 // How long the driver sleeps when nothing happens; wake-ups cut it short.
-constexpr int idle_poll_ms = 1000;
+constexpr std::chrono::milliseconds idle_poll{1000};
 
 struct EasyDeleter {
     void operator()(CURL* h) const { curl_easy_cleanup(h); }
@@ -52,12 +62,63 @@ std::string_view trim_line(std::string_view s) {
 
 }  // namespace
 
+struct BodyPiece::Pool {
+    std::mutex mutex;
+    std::vector<std::unique_ptr<char[]>> free;
+
+    std::unique_ptr<char[]> get() {
+        {
+            std::lock_guard lock(mutex);
+            if (!free.empty()) {
+                auto buffer = std::move(free.back());
+                free.pop_back();
+                return buffer;
+            }
+        }
+        return std::make_unique_for_overwrite<char[]>(piece_capacity);
+    }
+
+    void put(std::unique_ptr<char[]> buffer) {
+        std::lock_guard lock(mutex);
+        if (free.size() < kept_buffers) free.push_back(std::move(buffer));
+    }
+};
+
+BodyPiece::BodyPiece(std::shared_ptr<Pool> pool, std::unique_ptr<char[]> buffer)
+    : pool_(std::move(pool)), buffer_(std::move(buffer)) {}
+
+BodyPiece::~BodyPiece() {
+    if (pool_ && buffer_) pool_->put(std::move(buffer_));
+}
+
+BodyPiece& BodyPiece::operator=(BodyPiece&& other) noexcept {
+    if (this != &other) {
+        if (pool_ && buffer_) pool_->put(std::move(buffer_));
+        pool_ = std::move(other.pool_);
+        buffer_ = std::move(other.buffer_);
+        size_ = std::exchange(other.size_, 0);
+    }
+    return *this;
+}
+
+std::size_t BodyPiece::append(std::string_view bytes) {
+    std::size_t n = std::min(bytes.size(), piece_capacity - size_);
+    std::memcpy(buffer_.get() + size_, bytes.data(), n);
+    size_ += n;
+    return n;
+}
+
+bool BodyPiece::full() const {
+    return size_ == piece_capacity;
+}
+
 // Shared by the driver and the reader of one transfer.
-struct Transfer::State {
+struct Transfer::State : std::enable_shared_from_this<Transfer::State> {
     std::string url;
     std::function<void()> wake;
 
     // Driver thread only.
+    Engine* engine = nullptr;
     CURL* easy = nullptr;
     char error_buffer[CURL_ERROR_SIZE] = {};
     std::uint16_t status = 0;
@@ -66,15 +127,20 @@ struct Transfer::State {
     bool head_sent = false;
     // When the last bytes of the response arrived (or the request started, or it resumed).
     std::chrono::steady_clock::time_point last_arrival;
+    // Since when the reader has had something to take (the head or bytes).
+    std::chrono::steady_clock::time_point unread_since;
+    bool wake_due = false;
 
     // Guarded by `mutex`.
     std::mutex mutex;
     std::optional<ResponseHead> head;
-    std::vector<std::string> pieces;
+    std::vector<BodyPiece> pieces;
     std::size_t unread = 0;
     bool paused = false;
     bool finished = false;
     std::optional<std::string> error;
+    // The reader found nothing at its last look and waits to be woken.
+    bool reader_waiting = false;
 };
 
 struct Transfer::Engine {
@@ -91,6 +157,7 @@ struct Transfer::Engine {
             curl_multi_remove_handle(multi, easy);
             curl_easy_cleanup(easy);
         }
+        for (CURL* easy : spare_handles) curl_easy_cleanup(easy);
         curl_multi_cleanup(multi);
     }
 
@@ -98,6 +165,7 @@ struct Transfer::Engine {
     const DownloadClientOptions options;
     const std::shared_ptr<const std::string> extra_authorities;
     CURLM* const multi;
+    const std::shared_ptr<BodyPiece::Pool> buffers = std::make_shared<BodyPiece::Pool>();
 
     // Requests from readers, applied by the driver.
     std::mutex mutex;
@@ -105,22 +173,34 @@ struct Transfer::Engine {
     std::vector<std::shared_ptr<State>> to_cancel;
     std::vector<std::shared_ptr<State>> to_resume;
     bool driving = false;
+    // The driver waits in curl_multi_poll and must be woken for new requests.
+    bool sleeping = false;
 
     // Driver thread only.
     std::unordered_map<CURL*, std::shared_ptr<State>> active;
+    std::vector<CURL*> spare_handles;
+    // Readers to wake once the current round of the driver is over, so that a head, a body
+    // and its end that arrive together cost one wake-up.
+    std::vector<std::shared_ptr<State>> to_wake;
 
     static void request(const std::shared_ptr<Engine>& self,
                         std::vector<std::shared_ptr<State>> Engine::*list,
                         std::shared_ptr<State> state) {
         bool start = false;
+        bool wake = false;
         {
             std::lock_guard lock(self->mutex);
             (self.get()->*list).push_back(std::move(state));
-            if (!self->driving) start = self->driving = true;
+            if (!self->driving) {
+                start = self->driving = true;
+            } else {
+                // A driver that is busy looks at the lists before it sleeps again.
+                wake = std::exchange(self->sleeping, false);
+            }
         }
         if (start) {
             boost::asio::post(self->pool, [self] { self->drive(); });
-        } else {
+        } else if (wake) {
             curl_multi_wakeup(self->multi);
         }
     }
@@ -154,7 +234,12 @@ struct Transfer::Engine {
                 complete(*state, msg->data.result);
                 remove(*state);
             }
-            end_silent_transfers();
+            auto wait = sweep();
+            for (auto& state : to_wake) {
+                state->wake_due = false;
+                state->wake();
+            }
+            to_wake.clear();
             {
                 std::lock_guard lock(mutex);
                 if (active.empty() && to_add.empty() && to_resume.empty()) {
@@ -162,26 +247,51 @@ struct Transfer::Engine {
                     driving = false;
                     return;
                 }
+                if (!to_add.empty() || !to_cancel.empty() || !to_resume.empty()) continue;
+                sleeping = true;
             }
-            curl_multi_poll(multi, nullptr, 0, idle_poll_ms, nullptr);
+            curl_multi_poll(multi, nullptr, 0, static_cast<int>(wait.count()), nullptr);
+            std::lock_guard lock(mutex);
+            sleeping = false;
         }
     }
 
-    // The read time-out: a transfer that waited that long for its next bytes fails. One that
-    // is paused waits for its reader, not for the server.
-    void end_silent_transfers() {
+    // Ends the transfers that hit the read time-out: one that waited that long for its next
+    // bytes fails; one that is paused waits for its reader, not for the server. Hands bytes
+    // that waited long enough to their readers. The time until the next hand-over is due.
+    std::chrono::milliseconds sweep() {
         auto now = std::chrono::steady_clock::now();
+        auto wait = idle_poll;
         std::vector<std::shared_ptr<State>> silent;
         for (const auto& [easy, state] : active) {
-            if (now - state->last_arrival < options.read_timeout) continue;
             std::lock_guard lock(state->mutex);
-            if (!state->paused) silent.push_back(state);
+            if (state->reader_waiting && (state->unread > 0 || state->head)) {
+                auto due = state->unread_since + hand_over_delay;
+                if (due <= now) {
+                    hand_over(*state);
+                } else {
+                    wait = std::min(wait, std::chrono::ceil<std::chrono::milliseconds>(due - now));
+                }
+            }
+            if (now - state->last_arrival >= options.read_timeout && !state->paused) {
+                silent.push_back(state);
+            }
         }
         for (const auto& state : silent) {
             finish(*state, fmt::format("no data received for {} seconds (read timed out)",
                                        options.read_timeout.count()));
             remove(*state);
         }
+        return wait;
+    }
+
+    // Under the state's mutex: the reader is to be woken at the end of this round.
+    void hand_over(State& state) {
+        if (!state.reader_waiting) return;
+        state.reader_waiting = false;
+        if (state.wake_due) return;
+        state.wake_due = true;
+        to_wake.push_back(state.shared_from_this());
     }
 
     bool is_active(const State& state) const {
@@ -192,12 +302,25 @@ struct Transfer::Engine {
     void remove(State& state) {
         curl_multi_remove_handle(multi, state.easy);
         active.erase(state.easy);
-        curl_easy_cleanup(state.easy);
+        if (spare_handles.size() < kept_handles) {
+            curl_easy_reset(state.easy);
+            spare_handles.push_back(state.easy);
+        } else {
+            curl_easy_cleanup(state.easy);
+        }
         state.easy = nullptr;
     }
 
+    std::unique_ptr<CURL, EasyDeleter> new_handle() {
+        if (spare_handles.empty()) return std::unique_ptr<CURL, EasyDeleter>(curl_easy_init());
+        CURL* easy = spare_handles.back();
+        spare_handles.pop_back();
+        return std::unique_ptr<CURL, EasyDeleter>(easy);
+    }
+
     void start(std::shared_ptr<State> state) {
-        std::unique_ptr<CURL, EasyDeleter> easy(curl_easy_init());
+        state->engine = this;
+        std::unique_ptr<CURL, EasyDeleter> easy = new_handle();
         if (!easy || !configure(easy.get(), *state)) {
             finish(*state, std::string("cannot set up the transfer"));
             return;
@@ -240,15 +363,14 @@ struct Transfer::Engine {
         return ok;
     }
 
-    // Hands the head over once the final response's head is known.
+    // Hands the head over once the final response's head is known. The reader gets it with
+    // the first buffer of the body, the end, or after the hand-over delay, whichever is first.
     static void send_head(State& state, ResponseHead head) {
         if (state.head_sent) return;
         state.head_sent = true;
-        {
-            std::lock_guard lock(state.mutex);
-            state.head = head;
-        }
-        state.wake();
+        std::lock_guard lock(state.mutex);
+        state.head = head;
+        state.unread_since = state.last_arrival;
     }
 
     static ResponseHead head_from_library(CURL* h) {
@@ -298,16 +420,21 @@ struct Transfer::Engine {
         std::size_t n = size * count;
         state.last_arrival = std::chrono::steady_clock::now();
         if (!state.head_sent) send_head(state, head_from_library(state.easy));
-        {
-            std::lock_guard lock(state.mutex);
-            if (state.unread >= pause_threshold) {
-                state.paused = true;
-                return CURL_WRITEFUNC_PAUSE;  // the same bytes come again once resumed
-            }
-            state.pieces.emplace_back(data, n);
-            state.unread += n;
+        std::lock_guard lock(state.mutex);
+        if (state.unread >= pause_threshold) {
+            state.paused = true;
+            return CURL_WRITEFUNC_PAUSE;  // the same bytes come again once resumed
         }
-        state.wake();
+        if (state.unread == 0 && !state.head) state.unread_since = state.last_arrival;
+        std::string_view bytes(data, n);
+        while (!bytes.empty()) {
+            if (state.pieces.empty() || state.pieces.back().full()) {
+                state.pieces.emplace_back(state.engine->buffers, state.engine->buffers->get());
+            }
+            bytes.remove_prefix(state.pieces.back().append(bytes));
+        }
+        state.unread += n;
+        if (state.unread >= piece_capacity) state.engine->hand_over(state);
         return n;
     }
 
@@ -322,12 +449,10 @@ struct Transfer::Engine {
     }
 
     static void finish(State& state, std::optional<std::string> error) {
-        {
-            std::lock_guard lock(state.mutex);
-            state.finished = true;
-            state.error = std::move(error);
-        }
-        state.wake();
+        std::lock_guard lock(state.mutex);
+        state.finished = true;
+        state.error = std::move(error);
+        state.engine->hand_over(state);
     }
 };
 
@@ -354,6 +479,7 @@ TransferUpdate Transfer::take() {
         update.finished = state_->finished;
         if (update.finished) update.error = state_->error;
         resume = std::exchange(state_->paused, false);
+        state_->reader_waiting = !update.head && update.pieces.empty() && !update.finished;
     }
     if (resume) Engine::request(engine_, &Engine::to_resume, state_);
     return update;

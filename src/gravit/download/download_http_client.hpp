@@ -3,13 +3,16 @@
 // sync, a root-jar pass, a supplement), its transfers sharing one libcurl multi handle and so
 // one connection pool. The client drives all its transfers from one job on the blocking pool
 // while any is active; bodies are handed over in pieces, so hashing and writing happen on the
-// awaiting tasks, in parallel, while this thread only moves bytes.
+// awaiting tasks, in parallel, while this thread only moves bytes. It copies them into buffers
+// it reuses and wakes a reader only when a buffer is full, the body has ended or bytes have
+// waited a moment: a small file costs its reader one wake-up, and no piece costs an allocation.
 #include <chrono>
 #include <cstdint>
 #include <functional>
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "shared/launch_server_error.hpp"
@@ -35,10 +38,36 @@ struct ResponseHead {
     std::optional<std::uint64_t> content_length;
 };
 
+// A run of body bytes in one of the client's buffers; the buffer goes back to the client for
+// reuse when the piece is dropped.
+class BodyPiece {
+public:
+    struct Pool;
+
+    BodyPiece(std::shared_ptr<Pool> pool, std::unique_ptr<char[]> buffer);
+    ~BodyPiece();
+    BodyPiece(BodyPiece&&) noexcept = default;
+    BodyPiece& operator=(BodyPiece&& other) noexcept;
+
+    const char* data() const { return buffer_.get(); }
+    std::size_t size() const { return size_; }
+    std::string_view view() const { return {buffer_.get(), size_}; }
+    operator std::string_view() const { return view(); }
+
+    // Copies as much of `bytes` as fits; the number of bytes taken.
+    std::size_t append(std::string_view bytes);
+    bool full() const;
+
+private:
+    std::shared_ptr<Pool> pool_;
+    std::unique_ptr<char[]> buffer_;
+    std::size_t size_ = 0;
+};
+
 // What a transfer produced since the previous look.
 struct TransferUpdate {
     std::optional<ResponseHead> head;  // given once, before any body piece
-    std::vector<std::string> pieces;   // body pieces in order
+    std::vector<BodyPiece> pieces;     // body pieces in order
     bool finished = false;
     // With `finished`: the library's description of the failure, when the transfer failed.
     std::optional<std::string> error;
@@ -54,7 +83,8 @@ public:
     Transfer& operator=(const Transfer&) = delete;
 
     // Takes everything that arrived; safe from any thread. A transfer whose unread pieces pass
-    // a limit pauses until they are taken, so a slow reader never piles up memory.
+    // a limit pauses until they are taken, so a slow reader never piles up memory. A look that
+    // finds nothing asks for a wake-up once there is something worth taking.
     TransferUpdate take();
 
     struct State;
@@ -77,8 +107,8 @@ public:
     DownloadClient& operator=(const DownloadClient&) = delete;
 
     // Starts a GET of `url` (http or https; redirects from https stay on https). `wake` is
-    // called, from the client's own thread, each time take() has something new; it must be
-    // quick and must not call back into the transfer.
+    // called, from the client's own thread, when take() has something new after a look that
+    // found nothing; it must be quick and must not call back into the transfer.
     std::unique_ptr<Transfer> get(std::string url, std::function<void()> wake) const;
 
     const DownloadClientOptions& options() const;

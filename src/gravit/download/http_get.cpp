@@ -17,7 +17,7 @@ struct HttpGet::Impl {
     std::string url;
     std::shared_ptr<Signal> signal;
     std::unique_ptr<Transfer> transfer;
-    std::vector<std::string> pieces;
+    std::vector<BodyPiece> pieces;
     bool head_seen = false;
     bool finished = false;
     std::optional<std::string> error;
@@ -29,7 +29,11 @@ struct HttpGet::Impl {
             head = update.head;
             head_seen = true;
         }
-        for (auto& piece : update.pieces) pieces.push_back(std::move(piece));
+        if (pieces.empty()) {
+            pieces = std::move(update.pieces);
+        } else {
+            for (auto& piece : update.pieces) pieces.push_back(std::move(piece));
+        }
         if (update.finished) {
             finished = true;
             error = std::move(update.error);
@@ -70,14 +74,16 @@ runtime::Task<LsResult<ResponseHead>> HttpGet::head() {
     }
 }
 
-runtime::Task<LsResult<std::vector<std::string>>> HttpGet::next_pieces() {
+runtime::Task<LsResult<std::vector<BodyPiece>>> HttpGet::next_pieces() {
     Impl& self = *impl_;
     for (;;) {
-        self.absorb();
+        // A look that finds nothing asks for a wake-up: only look when the pieces taken with
+        // the head are gone.
+        if (self.pieces.empty()) self.absorb();
         if (!self.pieces.empty()) co_return std::exchange(self.pieces, {});
         if (self.finished) {
             if (self.error) co_return fail(body_error(*self.error));
-            co_return std::vector<std::string>{};
+            co_return std::vector<BodyPiece>{};
         }
         co_await self.wait();
     }
@@ -103,7 +109,7 @@ runtime::Task<LsResult<std::string>> read_body(HttpGet& get, const ResponseHead&
         if (pieces->empty()) co_return body;
         for (const auto& piece : *pieces) {
             if (piece.size() > max_bytes - body.size()) co_return fail(body_too_large(max_bytes));
-            body += piece;
+            body += piece.view();
         }
     }
 }

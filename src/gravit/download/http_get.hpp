@@ -24,7 +24,7 @@ public:
     // The final response's head, or the failure to send the request or receive the head.
     runtime::Task<LsResult<ResponseHead>> head();
     // The next body pieces (at least one); empty once the body has ended. Call after head().
-    runtime::Task<LsResult<std::vector<std::string>>> next_pieces();
+    runtime::Task<LsResult<std::vector<BodyPiece>>> next_pieces();
 
 private:
     struct Impl;

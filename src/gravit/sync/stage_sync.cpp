@@ -16,7 +16,7 @@
 #include "gravit/sync/hashed_dir_json.hpp"
 #include "gravit/sync/orphans.hpp"
 #include "gravit/sync/profile_sync.hpp"
-#include "gravit/sync/task_group.hpp"
+#include "gravit/sync/stage_downloads.hpp"
 #include "runtime/sync.hpp"
 
 namespace quorvane::gravit {
@@ -80,29 +80,9 @@ Task<LsResult<void>> fetch_items(runtime::asio::thread_pool& pool,
     if (!clear) co_return clear;
     auto client = download_http_client(pool);
     if (!client) co_return fail(std::move(client).error());
-
-    auto executor = co_await runtime::asio::this_coro::executor;
-    auto semaphore = std::make_shared<runtime::Semaphore>(executor, stage_downloads);
-    auto done = std::make_shared<std::atomic<std::uint64_t>>(0);
-    std::vector<Task<LsResult<void>>> tasks;
-    tasks.reserve(plan.fetch.size());
-    for (auto& item : plan.fetch) {
-        DownloadJob job;
-        job.destination = stage.local / item.path;
-        job.url = update_url(base, stage.dir_name, item.path);
-        job.path = std::move(item.path);
-        job.digest = std::move(item.digest);
-        job.semaphore = semaphore;
-        job.done = done;
-        job.sink = sink;
-        job.client = *client;
-        job.size = item.size;
-        job.total = sum;
-        tasks.push_back(download_task(std::move(job)));
-    }
-    auto fetched = co_await run_in_start_order(std::move(tasks));
-    sink->flush();
-    co_return fetched;
+    StageDownloads downloads{*client, std::move(sink), stage.local, std::move(base),
+                             stage.dir_name};
+    co_return co_await download_stage_items(std::move(downloads), std::move(plan.fetch));
 }
 
 }  // namespace

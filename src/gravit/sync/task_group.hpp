@@ -1,5 +1,7 @@
 #pragma once
 // Many downloads of one step: all started at once, awaited in the order they were started.
+#include <cstddef>
+#include <functional>
 #include <vector>
 
 #include "runtime/runtime.hpp"
@@ -12,5 +14,15 @@ namespace quorvane::gravit {
 // failed earlier in time. The tasks after it are then cancelled and awaited before this
 // returns, so none of them is still writing a file when the caller goes on.
 runtime::Task<LsResult<void>> run_in_start_order(std::vector<runtime::Task<LsResult<void>>> tasks);
+
+using TaskMaker = std::function<runtime::Task<LsResult<void>>(std::size_t index)>;
+
+// The same for `count` tasks that each wait for one of `limit` places before their file work:
+// the places are lanes that make the tasks with `make` and run them one after another in index
+// order, so a task waiting for its turn is only its index. The first failure in index order
+// decides as above; once it is decided no later task starts and the running ones are cancelled
+// and awaited.
+runtime::Task<LsResult<void>> run_in_start_order(std::size_t count, std::size_t limit,
+                                                 TaskMaker make);
 
 }  // namespace quorvane::gravit
