@@ -36,6 +36,8 @@ export function AppRoot() {
     const [screen, setScreen] = useState<AuthScreen>('login');
     const [pending, setPending] = useState<PendingVerify | null>(null);
     const [firstRunDone, setFirstRunDone] = useState<FirstRunDone>('unknown');
+    // The account just confirmed: the sign-in form opens with it rather than an older login.
+    const [verifiedNickname, setVerifiedNickname] = useState<string | null>(null);
 
     const phaseRef = useRef(bootPhase);
     phaseRef.current = bootPhase;
@@ -108,6 +110,7 @@ export function AppRoot() {
         removeKey(STORAGE_KEYS.pendingVerify);
         removeKey(STORAGE_KEYS.session);
         const record = normalizeSession(session);
+        setVerifiedNickname(null);
         setUser(record);
         reportDevice(record.accessToken);
     }, []);
@@ -130,6 +133,11 @@ export function AppRoot() {
         setPending(null);
         setScreen('login');
     }, []);
+
+    const onVerified = useCallback(() => {
+        if (pending) setVerifiedNickname(pending.nickname);
+        leaveVerify();
+    }, [pending, leaveVerify]);
 
     const toLogin = useCallback(() => setScreen('login'), []);
 
@@ -165,7 +173,7 @@ export function AppRoot() {
             <VerifyEmailScreen
                 nickname={pending.nickname}
                 email={pending.email}
-                onVerified={leaveVerify}
+                onVerified={onVerified}
                 onBack={leaveVerify}
             />
         );
@@ -174,6 +182,7 @@ export function AppRoot() {
     } else {
         content = (
             <LoginScreen
+                nickname={verifiedNickname}
                 onSignedIn={onSignedIn}
                 onRegister={() => setScreen('register')}
                 onForgot={() => setScreen('forgot')}
