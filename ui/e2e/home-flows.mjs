@@ -222,8 +222,17 @@ export const homeFlows = [
             await page.getByRole('button', { name: t('repairAction') }).click();
             await emit(page, 'deploy-progress', { phase: 'update_assets', file: 'assets/objects/3f/3f2a…', current: 52428800, total: 209715200, speed_bps: 10485760, percent: 25 });
             await expectText(page, t('phaseUpdateAssets'));
-            await page.locator('.settings-body').evaluate((el) => el.scrollTo(0, el.scrollHeight));
-            await page.waitForTimeout(300);
+            // The progress comes into view by itself, above the dialog's footer (measured once its
+            // entrance has played: the headless browser starts animations with a drawn frame).
+            await page.screenshot();
+            await page.waitForTimeout(500);
+            const seen = await page.evaluate(() => {
+                const body = document.querySelector('.settings-body').getBoundingClientRect();
+                const foot = document.querySelector('.settings-foot').getBoundingClientRect();
+                const panel = document.querySelector('.settings-body [data-testid="deploy-progress"]').getBoundingClientRect();
+                return { top: panel.top >= body.top - 0.5, bottom: panel.bottom <= Math.min(body.bottom, foot.top) + 0.5, panel: [panel.top, panel.bottom], body: [body.top, body.bottom] };
+            });
+            check(seen.top && seen.bottom, `repair progress out of view ${JSON.stringify(seen)}`);
             await shot('settings-repair');
             await release(page, 'gravit_repair');
             await expectText(page, t('repairOk'));
