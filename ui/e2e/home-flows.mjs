@@ -209,8 +209,22 @@ export const homeFlows = [
             await page.keyboard.press('Escape');
             await page.getByText(t('profileInventoryTitle')).waitFor({ state: 'detached' });
 
-            await page.getByRole('button', { name: t('settings'), exact: true }).click();
+            // The gear's hint shows on hover and stays with its button: under the dialog it opens.
+            const gear = page.getByRole('button', { name: t('settings'), exact: true });
+            await gear.hover();
+            await page.screenshot();
+            await page.waitForTimeout(700);
+            const hint = await gear.evaluate((el) => {
+                const style = getComputedStyle(el, '::after');
+                const box = el.getBoundingClientRect();
+                return { text: style.content, opacity: style.opacity, x: box.left + box.width / 2, y: box.bottom + 6 + parseFloat(style.height) / 2 };
+            });
+            check(hint.text === JSON.stringify(t('settings')) && hint.opacity === '1', `gear hint ${JSON.stringify(hint)}`);
+            await shot('gear-hint');
+            await gear.click();
             await expectText(page, t('settingsSubtitle'));
+            const above = await page.evaluate(([x, y]) => document.elementFromPoint(x, y)?.closest('.modal-layer') !== null, [hint.x, hint.y]);
+            check(above, 'the dialog must cover the gear hint');
             await expectText(page, `${t('settingsQuickJoinHint')} (play.quorvane.localhost:25565)`);
             await page.getByRole('slider', { name: t('settingsMemory') }).fill('10');
             await page.getByRole('button', { name: `12 ${t('gbUnit')}` }).click();
