@@ -1,5 +1,5 @@
 // Flows of the signed-in player: home screen, launch and its failures, dialogs, key bindings, admin.
-import { baseScenario, calls, expectText, SESSION, splashGone } from './flows.mjs';
+import { baseScenario, buttonsStay, calls, expectText, SESSION, splashGone } from './flows.mjs';
 
 const PROFILE = { uuid: 'prof-main', title: 'Quorvane Main', version: '1.20.1' };
 const STATUS = { online: true, game_online: true, players: 37, max_players: 200, ping_ms: 42, tps: 20, version: '1.20.1', region: 'EU' };
@@ -339,7 +339,10 @@ export const homeFlows = [
                         { id: 6, tag: 'event', title: 'Weekend tournament', body: 'Squads of four, prizes for the top three.', published_at: '', is_published: false, created_at: '', updated_at: '' },
                     ],
                 },
-                admin_create_news: { ok: { id: 7, tag: 'patch', title: 'Hotfix 3.0.1', body: 'Fixes.', published_at: '', is_published: true, created_at: '', updated_at: '' } },
+                admin_create_news: {
+                    byArg: { key: 'title', cases: { '': { error: 'Заполните все поля новости.' } } },
+                    ok: { id: 7, tag: 'patch', title: 'Hotfix 3.0.1', body: 'Fixes.', published_at: '', is_published: true, created_at: '', updated_at: '' },
+                },
             }),
         async run({ page, t, shot }) {
             await waitForHome(page, t);
@@ -377,6 +380,17 @@ export const homeFlows = [
             await page.getByRole('button', { name: t('adminTabNews'), exact: true }).click();
             await expectText(page, 'Season 3 is live');
             await page.getByRole('button', { name: t('adminNewsCreate'), exact: true }).click();
+            // The site's refusal shows above the editor without moving its buttons.
+            const save = page.getByRole('button', { name: t('adminSave'), exact: true });
+            await buttonsStay(
+                page,
+                [save, page.getByRole('button', { name: t('adminCancel'), exact: true })],
+                async () => {
+                    await save.click();
+                    await page.locator('.admin-error').getByText('Заполните все поля новости.').waitFor();
+                },
+                'a refused news item',
+            );
             await page.getByPlaceholder(t('adminNewsTag')).fill('patch');
             await page.getByPlaceholder(t('adminNewsTitle')).fill('Hotfix 3.0.1');
             await page.getByPlaceholder(t('adminNewsBody')).fill('Fixes.');
@@ -384,7 +398,7 @@ export const homeFlows = [
             await shot('news-editor');
             await page.getByRole('button', { name: t('adminSave'), exact: true }).click();
             await page.getByTestId('news-editor').waitFor({ state: 'detached' });
-            const created = (await calls(page, 'admin_create_news'))[0];
+            const created = (await calls(page, 'admin_create_news')).at(-1);
             check(
                 JSON.stringify(created) === JSON.stringify({ accessToken: 'test-access-token', tag: 'patch', title: 'Hotfix 3.0.1', body: 'Fixes.', isPublished: true }),
                 `create ${JSON.stringify(created)}`,
