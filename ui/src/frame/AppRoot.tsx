@@ -13,7 +13,7 @@ import {
     type UpdatePhase,
     type UserSession,
 } from '../bridge';
-import { HomeScreen } from '../home';
+import { HomeScreen, homePictureReady } from '../home';
 import { translate, readStoredLocale } from '../i18n';
 import { removeKey, STORAGE_KEYS, writeJson, type PendingVerify } from '../storage';
 import { LoadingView } from './LoadingView';
@@ -38,6 +38,8 @@ export function AppRoot() {
     const [firstRunDone, setFirstRunDone] = useState<FirstRunDone>('unknown');
     // The account just confirmed: the sign-in form opens with it rather than an older login.
     const [verifiedNickname, setVerifiedNickname] = useState<string | null>(null);
+    // The home screen opens once its picture is decoded: before, its black frame would show alone.
+    const [homePicture, setHomePicture] = useState(false);
 
     const phaseRef = useRef(bootPhase);
     phaseRef.current = bootPhase;
@@ -46,6 +48,7 @@ export function AppRoot() {
     // Boot sequence, developer-tools shortcut and the root's two event subscriptions.
     useEffect(() => {
         let alive = true;
+        void homePictureReady().then(() => alive && setHomePicture(true));
         const unlisteners: Array<() => void> = [installDevtoolsShortcut()];
         unlisteners.push(
             listen<UserSession>('session-refreshed', (s) => {
@@ -158,12 +161,12 @@ export function AppRoot() {
         );
     }
 
-    const immersive = user !== null && firstRunDone === 'yes';
+    const immersive = user !== null && firstRunDone === 'yes' && homePicture;
     let content;
     if (bootPhase === 'loading') {
         content = <LoadingView />;
     } else if (user) {
-        if (firstRunDone === 'unknown') content = <LoadingView bar={false} />;
+        if (firstRunDone === 'unknown' || (firstRunDone === 'yes' && !homePicture)) content = <LoadingView bar={false} />;
         else if (firstRunDone === 'yes') content = <HomeScreen user={user} onLogout={onLogout} />;
         else content = <OnboardingScreen onComplete={() => setFirstRunDone('yes')} />;
     } else if (screen === 'register') {

@@ -1,7 +1,8 @@
 import { useEffect, useRef, useState } from 'react';
+import { SLIDES } from './pictures';
 import { useMotionAllowed } from './useMotionAllowed';
 
-export const SLIDES = ['/bg-hero-watchtower.png', '/bg-deploy-outpost.png', '/bg-deploy-valley.png', '/bg-deploy-rain.png'];
+export { SLIDES };
 const SLIDE_MS = 10_000;
 const FADE_MS = 2_200;
 const DRIFT_MS = 28_000;
