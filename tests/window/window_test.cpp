@@ -48,6 +48,7 @@ TEST(Window, PageBridgeEventsSecondStartAndScreenshot) {
     EXPECT_EQ(start["task"], nlohmann::json({{"error", "nickname_or_email_required"}}));
     EXPECT_EQ(start["badWindowOp"],
               nlohmann::json({{"error", "window operation not allowed: maximize"}}));
+    EXPECT_EQ(start["rendering"], accelerated ? "accelerated" : "software");
     EXPECT_EQ(start["innerWidth"], 1100);
     EXPECT_EQ(start["innerHeight"], 700);
     EXPECT_EQ(start["evalBlocked"], true);  // the content-security policy is in force
