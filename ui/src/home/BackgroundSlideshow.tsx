@@ -7,6 +7,7 @@ export { SLIDES };
 export { driftTransform } from './scene';
 
 const SLIDE_MS = 10_000;
+const NEXT_DECODE_MS = 3_000;
 
 interface Show {
     index: number;
@@ -35,9 +36,11 @@ export function BackgroundSlideshow() {
         }
     }, []);
 
-    // The next picture is decoded during this one's ten seconds.
+    // The next picture is decoded during this one's ten seconds, once this one is on screen: a
+    // decode started at once would hold up drawing the picture just shown.
     useEffect(() => {
-        void decodePicture(SLIDES[(index + 1) % SLIDES.length] ?? '');
+        const timer = window.setTimeout(() => void decodePicture(SLIDES[(index + 1) % SLIDES.length] ?? ''), NEXT_DECODE_MS);
+        return () => window.clearTimeout(timer);
     }, [index]);
 
     useEffect(() => {
