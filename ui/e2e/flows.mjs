@@ -49,11 +49,15 @@ export async function expectText(page, text) {
 // message appearing above a button must not move it from under the pointer (by a whole pixel).
 export async function buttonsStay(page, locators, act, what) {
     const boxes = () => Promise.all(locators.map((l) => l.boundingBox()));
+    // Headless Chromium starts animations with a drawn frame; let any entrance settle.
+    const settle = async () => {
+        await page.screenshot();
+        await page.waitForTimeout(600);
+    };
+    await settle();
     const before = await boxes();
     await act();
-    // Headless Chromium starts animations with a drawn frame; let any entrance settle.
-    await page.screenshot();
-    await page.waitForTimeout(600);
+    await settle();
     const after = await boxes();
     before.forEach((b, i) => {
         const a = after[i];
