@@ -9,6 +9,8 @@ find_package(ZLIB REQUIRED)
 find_package(GTest REQUIRED)
 pkg_check_modules(GTK REQUIRED IMPORTED_TARGET gtk+-3.0)
 pkg_check_modules(WEBKIT REQUIRED IMPORTED_TARGET webkit2gtk-4.1)
+# Asking which device would draw the page (software or a graphics processor).
+pkg_check_modules(EGL REQUIRED IMPORTED_TARGET egl)
 pkg_check_modules(SECRET REQUIRED IMPORTED_TARGET libsecret-1)
 pkg_check_modules(VIPS REQUIRED IMPORTED_TARGET vips-cpp)
 pkg_check_modules(ARCHIVE REQUIRED IMPORTED_TARGET libarchive)
@@ -23,5 +25,5 @@ target_compile_definitions(quorvane_deps INTERFACE
 target_link_libraries(quorvane_deps INTERFACE
     Boost::system OpenSSL::SSL OpenSSL::Crypto CURL::libcurl nlohmann_json::nlohmann_json
     fmt::fmt ZLIB::ZLIB Threads::Threads
-    PkgConfig::GTK PkgConfig::WEBKIT PkgConfig::SECRET PkgConfig::VIPS PkgConfig::ARCHIVE
+    PkgConfig::GTK PkgConfig::WEBKIT PkgConfig::EGL PkgConfig::SECRET PkgConfig::VIPS PkgConfig::ARCHIVE
     PkgConfig::BROTLI PkgConfig::XCB PkgConfig::ICU)

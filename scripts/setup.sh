@@ -8,7 +8,7 @@ cd "$(dirname "$0")/.."
 packages=(
   build-essential cmake ninja-build ccache pkg-config git
   libboost1.81-all-dev libcurl4-openssl-dev libssl-dev nlohmann-json3-dev libfmt-dev
-  libsecret-1-dev libgtk-3-dev libwebkit2gtk-4.1-dev libvips-dev libarchive-dev libxcb1-dev
+  libsecret-1-dev libgtk-3-dev libwebkit2gtk-4.1-dev libegl-dev libvips-dev libarchive-dev libxcb1-dev
   zlib1g-dev libbrotli-dev liblzma-dev libzstd-dev libbz2-dev libicu-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   xvfb xauth x11-utils imagemagick dbus dbus-x11 gnome-keyring libsecret-tools

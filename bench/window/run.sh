@@ -4,8 +4,11 @@
 # with a one-line page, both under Xvfb in one run. Measured for each: the time from the start of
 # the program to the first painted frame, the CPU time of the whole process tree (the program and
 # its WebKit processes) over an idle stretch, and the tree's proportional set size (PSS) at rest.
+# Then a second start hands the page an update that is checking, and the CPU time is measured
+# again on the update screen.
 # Last line: idle_cpu=<percent of one core at the home screen> pss_ratio=<launcher / bare>
-# ready_ratio=<launcher's time to first paint / bare>.
+# ready_ratio=<launcher's time to first paint / bare> update_cpu=<percent of one core on the
+# update screen>.
 set -euo pipefail
 cd "$(dirname "$0")/../.."
 root=$(pwd)
@@ -99,10 +102,11 @@ bare_cpu=$(idle_cpu $bare)
 bare_pss=$(pss_kb $bare)
 kill $bare; wait $bare 2>/dev/null || true
 
-# The launcher.
+# The launcher, its page driven by the window tests' helpers and this benchmark's hook.
+cat tests/data/window/hook_helpers.js bench/window/painted_hook.js > "$work/hook.js"
+export QUORVANE_TEST_HOOK="$work/hook.js"
 start=$(now_ms)
-QUORVANE_TEST_HOOK="$root/bench/window/painted_hook.js" "$root/build/quorvane-launcher-test" \
-  > "$work/launcher.out" 2> "$work/launcher.err" &
+"$root/build/quorvane-launcher-test" > "$work/launcher.out" 2> "$work/launcher.err" &
 launcher=$!; pids+=($launcher)
 line=$(wait_line "$work/launcher.out" '^\[test-hook\] start ')
 launcher_ready=$(( $(sed -E 's/.*"painted":([0-9]+).*/\1/' <<<"$line") - start ))
@@ -111,7 +115,16 @@ sleep 3
 launcher_cpu=$(idle_cpu $launcher)
 launcher_pss=$(pss_kb $launcher)
 
+# The update screen: a second start hands over to the first, whose driver then shows it.
+"$root/build/quorvane-launcher-test" > /dev/null 2>&1
+line=$(wait_line "$work/launcher.out" '^\[test-hook\] after-focus ')
+grep -q '"update":true' <<<"$line" || { echo "the launcher did not show its update screen: $line" >&2; exit 1; }
+sleep 3
+update_cpu=$(idle_cpu $launcher)
+
 echo "bare:     ready ${bare_ready} ms, idle cpu ${bare_cpu} %, pss $((bare_pss / 1024)) MB"
-echo "launcher: ready ${launcher_ready} ms, idle cpu ${launcher_cpu} %, pss $((launcher_pss / 1024)) MB"
+echo "launcher: ready ${launcher_ready} ms, idle cpu ${launcher_cpu} %, pss $((launcher_pss / 1024)) MB," \
+  "update screen cpu ${update_cpu} %"
 awk -v c="$launcher_cpu" -v lp="$launcher_pss" -v bp="$bare_pss" -v lr="$launcher_ready" -v br="$bare_ready" \
-  'BEGIN { printf "idle_cpu=%.1f pss_ratio=%.2f ready_ratio=%.2f\n", c, lp / bp, lr / br }'
+  -v u="$update_cpu" \
+  'BEGIN { printf "idle_cpu=%.1f pss_ratio=%.2f ready_ratio=%.2f update_cpu=%.1f\n", c, lp / bp, lr / br, u }'

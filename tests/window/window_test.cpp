@@ -1,12 +1,14 @@
 // The real window under the test display: the launcher starts with a temporary data directory,
 // its page talks to the native side through the real bridge, hears an event, a second start hands
 // over to it, and a screenshot is kept in build/artifacts/window.png. The page is driven by
-// tests/data/window/page_hook.js.
+// tests/data/window/page_hook.js. The window composites the page only where a graphics processor
+// draws it: behind the test display, rendering is software.
 #include <gtest/gtest.h>
 
 #include <algorithm>
 
 #include "launcher_process.hpp"
+#include "shell/gtk/render_probe.hpp"
 #include "support/temp_dir.hpp"
 
 namespace quorvane::test {
@@ -16,11 +18,23 @@ namespace fs = std::filesystem;
 
 TEST(Window, PageBridgeEventsSecondStartAndScreenshot) {
     if (!has_display_and_session()) {
-        GTEST_SKIP() << "needs a display and a private D-Bus session (scripts/test.sh provides both)";
+        GTEST_SKIP()
+            << "needs a display and a private D-Bus session (scripts/test.sh provides both)";
     }
     TempDir data;
     const std::vector<std::string> env = {"LOCALAPPDATA=" + data.path().string()};
     LauncherProcess first(env, "page_hook.js");
+
+    const auto acceleration = first.wait_for("acceleration ");
+    ASSERT_TRUE(acceleration) << first.transcript();
+    ASSERT_TRUE(gtk_init_check(nullptr, nullptr));
+    const bool accelerated =
+        shell::probe_rendering(gdk_display_get_default()) == shell::Rendering::accelerated;
+    EXPECT_EQ(*acceleration, accelerated ? "acceleration always" : "acceleration never");
+    // Without a graphics processor in the machine, GL can only be software.
+    if (!fs::exists("/dev/dri")) {
+        EXPECT_EQ(*acceleration, "acceleration never");
+    }
 
     const auto start = first.phase("start");
     ASSERT_TRUE(start.is_object()) << start;
@@ -32,7 +46,9 @@ TEST(Window, PageBridgeEventsSecondStartAndScreenshot) {
               "expected u32");
     // A task answered from the runtime (its refusal needs no server).
     EXPECT_EQ(start["task"], nlohmann::json({{"error", "nickname_or_email_required"}}));
-    EXPECT_EQ(start["badWindowOp"], nlohmann::json({{"error", "window operation not allowed: maximize"}}));
+    EXPECT_EQ(start["badWindowOp"],
+              nlohmann::json({{"error", "window operation not allowed: maximize"}}));
+    EXPECT_EQ(start["rendering"], accelerated ? "accelerated" : "software");
     EXPECT_EQ(start["innerWidth"], 1100);
     EXPECT_EQ(start["innerHeight"], 700);
     EXPECT_EQ(start["evalBlocked"], true);  // the content-security policy is in force

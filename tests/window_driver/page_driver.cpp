@@ -115,6 +115,17 @@ gboolean on_test_message(WebKitUserContentManager*, JSCValue* value,
     return TRUE;
 }
 
+const char* policy_name(WebKitHardwareAccelerationPolicy policy) {
+    switch (policy) {
+        case WEBKIT_HARDWARE_ACCELERATION_POLICY_ALWAYS:
+            return "always";
+        case WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER:
+            return "never";
+        default:
+            return "on-demand";
+    }
+}
+
 }  // namespace
 
 std::unique_ptr<shell::WindowObserver> PageDriver::from_environment(shell::ShellApp& app) {
@@ -128,8 +139,10 @@ std::unique_ptr<shell::WindowObserver> PageDriver::from_environment(shell::Shell
 
 void PageDriver::on_window_created(WebKitWebView* view) {
     view_ = view;
-    webkit_settings_set_enable_write_console_messages_to_stdout(webkit_web_view_get_settings(view),
-                                                                TRUE);
+    WebKitSettings* settings = webkit_web_view_get_settings(view);
+    print_line(std::string("acceleration ") +
+               policy_name(webkit_settings_get_hardware_acceleration_policy(settings)));
+    webkit_settings_set_enable_write_console_messages_to_stdout(settings, TRUE);
     WebKitUserContentManager* content = webkit_web_view_get_user_content_manager(view);
     webkit_user_content_manager_register_script_message_handler_with_reply(content, "quorvane_test",
                                                                            nullptr);

@@ -2,7 +2,8 @@
 // Drives the launcher's page for the window tests. QUORVANE_TEST_HOOK names a JavaScript file
 // whose body runs as an async function of {phase, hookArgs} in the page at fixed points (hookArgs:
 // the text of QUORVANE_TEST_HOOK_ARGS, for settings of the test); each answer is printed as
-// "[test-hook] <phase> <json>" on standard output:
+// "[test-hook] <phase> <json>" on standard output (first comes "[test-hook] acceleration <policy>",
+// the web view's hardware-acceleration policy: "always", "never" or "on-demand"):
 //   "start"        once the page has loaded;
 //   "after-event"  after the native side emitted "launcher-update-progress" from a worker thread;
 //   "after-focus"  after a second start handed over (preceded by "[test-hook] focus_main_window").

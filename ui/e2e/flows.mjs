@@ -45,6 +45,28 @@ export async function expectText(page, text) {
     await page.getByText(text, { exact: true }).first().waitFor({ timeout: 5000 });
 }
 
+// Runs `act` and checks that the buttons found by `locators` are where they were before it: a
+// message appearing above a button must not move it from under the pointer (by a whole pixel).
+export async function buttonsStay(page, locators, act, what) {
+    const boxes = () => Promise.all(locators.map((l) => l.boundingBox()));
+    // Headless Chromium starts animations with a drawn frame; let any entrance settle.
+    const settle = async () => {
+        await page.screenshot();
+        await page.waitForTimeout(600);
+    };
+    await settle();
+    const before = await boxes();
+    await act();
+    await settle();
+    const after = await boxes();
+    before.forEach((b, i) => {
+        const a = after[i];
+        if (!b || !a || Math.abs(a.x - b.x) >= 1 || Math.abs(a.y - b.y) >= 1) {
+            throw new Error(`${what}: a button moved from ${JSON.stringify(b)} to ${JSON.stringify(a)}`);
+        }
+    });
+}
+
 async function waitForLogin(page, t) {
     await page.locator('#nickname').waitFor();
     await expectText(page, t('loginSubtitle'));
@@ -96,11 +118,19 @@ export const flows = [
             }),
         async run({ page, t, shot }) {
             await waitForLogin(page, t);
+            const submit = page.getByRole('button', { name: t('login'), exact: true });
             const attempt = async (password, expected) => {
                 await page.fill('#nickname', '  Steve ');
                 await page.fill('#password', password);
-                await page.getByRole('button', { name: t('login'), exact: true }).click();
-                await page.getByRole('alert').filter({ hasText: expected }).waitFor({ timeout: 5000 });
+                await buttonsStay(
+                    page,
+                    [submit],
+                    async () => {
+                        await submit.click();
+                        await page.getByRole('alert').filter({ hasText: expected }).waitFor({ timeout: 5000 });
+                    },
+                    `sign-in with "${password}"`,
+                );
             };
             const alertText = () => page.getByRole('alert').innerText();
             await attempt('offline', t('authErrorConnect'));
@@ -216,15 +246,38 @@ export const flows = [
         scenario: (l) =>
             baseScenario(
                 l,
-                { account_verification_status: { ok: { verified: false, nickname: 'Alex', email_status: 'delivered', email_provider: null } } },
+                {
+                    account_verification_status: { ok: { verified: false, nickname: 'Alex', email_status: 'delivered', email_provider: null } },
+                    account_resend_verification: { error: 'too_many_resend_attempts', delayMs: 300 },
+                },
                 { quorvane_pending_verify: JSON.stringify({ nickname: 'Alex', email: 'alex@example.com' }) },
             ),
         async run({ page, t, shot }) {
             await expectText(page, t('verifyTitle'));
             await splashGone(page);
-            await page.getByRole('button', { name: t('iVerified') }).click();
-            await expectText(page, t('emailStatusDelivered'));
+            await page.waitForTimeout(600);
+            const check = page.getByRole('button', { name: t('iVerified') });
+            const resend = page.getByRole('button', { name: t('resendEmail') });
+            await buttonsStay(
+                page,
+                [check, resend],
+                async () => {
+                    await check.click();
+                    await expectText(page, t('emailStatusDelivered'));
+                },
+                'the status check',
+            );
             await shot('status');
+            // The next answer replaces the message; the buttons stay where they are meanwhile too.
+            await buttonsStay(
+                page,
+                [check, resend],
+                async () => {
+                    await resend.click();
+                    await expectText(page, t('resendRateLimited'));
+                },
+                'the resend',
+            );
         },
     },
     {

@@ -1,5 +1,5 @@
 // Flows of the signed-in player: home screen, launch and its failures, dialogs, key bindings, admin.
-import { baseScenario, calls, expectText, SESSION, splashGone } from './flows.mjs';
+import { baseScenario, buttonsStay, calls, expectText, SESSION, splashGone } from './flows.mjs';
 
 const PROFILE = { uuid: 'prof-main', title: 'Quorvane Main', version: '1.20.1' };
 const STATUS = { online: true, game_online: true, players: 37, max_players: 200, ping_ms: 42, tps: 20, version: '1.20.1', region: 'EU' };
@@ -209,8 +209,22 @@ export const homeFlows = [
             await page.keyboard.press('Escape');
             await page.getByText(t('profileInventoryTitle')).waitFor({ state: 'detached' });
 
-            await page.getByRole('button', { name: t('settings'), exact: true }).click();
+            // The gear's hint shows on hover and stays with its button: under the dialog it opens.
+            const gear = page.getByRole('button', { name: t('settings'), exact: true });
+            await gear.hover();
+            await page.screenshot();
+            await page.waitForTimeout(700);
+            const hint = await gear.evaluate((el) => {
+                const style = getComputedStyle(el, '::after');
+                const box = el.getBoundingClientRect();
+                return { text: style.content, opacity: style.opacity, x: box.left + box.width / 2, y: box.bottom + 6 + parseFloat(style.height) / 2 };
+            });
+            check(hint.text === JSON.stringify(t('settings')) && hint.opacity === '1', `gear hint ${JSON.stringify(hint)}`);
+            await shot('gear-hint');
+            await gear.click();
             await expectText(page, t('settingsSubtitle'));
+            const above = await page.evaluate(([x, y]) => document.elementFromPoint(x, y)?.closest('.modal-layer') !== null, [hint.x, hint.y]);
+            check(above, 'the dialog must cover the gear hint');
             await expectText(page, `${t('settingsQuickJoinHint')} (play.quorvane.localhost:25565)`);
             await page.getByRole('slider', { name: t('settingsMemory') }).fill('10');
             await page.getByRole('button', { name: `12 ${t('gbUnit')}` }).click();
@@ -222,8 +236,17 @@ export const homeFlows = [
             await page.getByRole('button', { name: t('repairAction') }).click();
             await emit(page, 'deploy-progress', { phase: 'update_assets', file: 'assets/objects/3f/3f2a…', current: 52428800, total: 209715200, speed_bps: 10485760, percent: 25 });
             await expectText(page, t('phaseUpdateAssets'));
-            await page.locator('.settings-body').evaluate((el) => el.scrollTo(0, el.scrollHeight));
-            await page.waitForTimeout(300);
+            // The progress comes into view by itself, above the dialog's footer (measured once its
+            // entrance has played: the headless browser starts animations with a drawn frame).
+            await page.screenshot();
+            await page.waitForTimeout(500);
+            const seen = await page.evaluate(() => {
+                const body = document.querySelector('.settings-body').getBoundingClientRect();
+                const foot = document.querySelector('.settings-foot').getBoundingClientRect();
+                const panel = document.querySelector('.settings-body [data-testid="deploy-progress"]').getBoundingClientRect();
+                return { top: panel.top >= body.top - 0.5, bottom: panel.bottom <= Math.min(body.bottom, foot.top) + 0.5, panel: [panel.top, panel.bottom], body: [body.top, body.bottom] };
+            });
+            check(seen.top && seen.bottom, `repair progress out of view ${JSON.stringify(seen)}`);
             await shot('settings-repair');
             await release(page, 'gravit_repair');
             await expectText(page, t('repairOk'));
@@ -316,7 +339,10 @@ export const homeFlows = [
                         { id: 6, tag: 'event', title: 'Weekend tournament', body: 'Squads of four, prizes for the top three.', published_at: '', is_published: false, created_at: '', updated_at: '' },
                     ],
                 },
-                admin_create_news: { ok: { id: 7, tag: 'patch', title: 'Hotfix 3.0.1', body: 'Fixes.', published_at: '', is_published: true, created_at: '', updated_at: '' } },
+                admin_create_news: {
+                    byArg: { key: 'title', cases: { '': { error: 'Заполните все поля новости.' } } },
+                    ok: { id: 7, tag: 'patch', title: 'Hotfix 3.0.1', body: 'Fixes.', published_at: '', is_published: true, created_at: '', updated_at: '' },
+                },
             }),
         async run({ page, t, shot }) {
             await waitForHome(page, t);
@@ -354,6 +380,17 @@ export const homeFlows = [
             await page.getByRole('button', { name: t('adminTabNews'), exact: true }).click();
             await expectText(page, 'Season 3 is live');
             await page.getByRole('button', { name: t('adminNewsCreate'), exact: true }).click();
+            // The site's refusal shows above the editor without moving its buttons.
+            const save = page.getByRole('button', { name: t('adminSave'), exact: true });
+            await buttonsStay(
+                page,
+                [save, page.getByRole('button', { name: t('adminCancel'), exact: true })],
+                async () => {
+                    await save.click();
+                    await page.locator('.admin-error').getByText('Заполните все поля новости.').waitFor();
+                },
+                'a refused news item',
+            );
             await page.getByPlaceholder(t('adminNewsTag')).fill('patch');
             await page.getByPlaceholder(t('adminNewsTitle')).fill('Hotfix 3.0.1');
             await page.getByPlaceholder(t('adminNewsBody')).fill('Fixes.');
@@ -361,7 +398,7 @@ export const homeFlows = [
             await shot('news-editor');
             await page.getByRole('button', { name: t('adminSave'), exact: true }).click();
             await page.getByTestId('news-editor').waitFor({ state: 'detached' });
-            const created = (await calls(page, 'admin_create_news'))[0];
+            const created = (await calls(page, 'admin_create_news')).at(-1);
             check(
                 JSON.stringify(created) === JSON.stringify({ accessToken: 'test-access-token', tag: 'patch', title: 'Hotfix 3.0.1', body: 'Fixes.', isPublished: true }),
                 `create ${JSON.stringify(created)}`,

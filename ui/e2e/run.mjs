@@ -35,6 +35,10 @@ async function assertNoMissingTexts(page, where) {
         );
         return [document.body.innerText, ...attrs].join('\n');
     });
+    // The web view draws a title attribute as a native tooltip above everything, dialogs included,
+    // and keeps it after its element is gone: the page draws its own hints instead.
+    const titled = await page.evaluate(() => [...document.querySelectorAll('[title]')].map((el) => el.outerHTML.slice(0, 120)));
+    if (titled.length) throw new Error(`${where}: native tooltips: ${titled.join(' | ')}`);
     const keys = KEY_NAMES.filter((k) => new RegExp(`\\b${k}\\b`).test(seen));
     if (keys.length) throw new Error(`${where}: text keys shown instead of texts: ${keys.join(', ')}`);
     const holes = seen.match(/\{[a-z]+\}/gi);

@@ -17,11 +17,12 @@ import './styles/screens.css';
 
 import { createRoot } from 'react-dom/client';
 import { installEventSink } from './bridge';
-import { AppRoot, scheduleSplashFadeOut } from './frame';
+import { AppRoot, installSteppedMotion, scheduleSplashFadeOut } from './frame';
 import { I18nProvider } from './i18n';
 import { UiSoundsProvider } from './sound';
 
 installEventSink();
+installSteppedMotion();
 
 const mount = document.getElementById('root');
 if (mount) {

@@ -93,6 +93,37 @@ describe('AppRoot', () => {
         expect(mock.callsOf('gravit_logout')).toHaveLength(1);
     });
 
+    it('fills the sign-in form with the nickname just verified, not the one remembered before', async () => {
+        localStorage.setItem('quorvane_remember_nickname', 'OldPlayer');
+        localStorage.setItem('quorvane_pending_verify', JSON.stringify({ nickname: 'NewPlayer', email: 'new@example.com' }));
+        mock.set({ account_verification_status: () => ({ verified: true, email_status: 'delivered' }) });
+        render(
+            <I18nProvider>
+                <UiSoundsProvider>
+                    <AppRoot />
+                </UiSoundsProvider>
+            </I18nProvider>,
+        );
+        fireEvent.click(await screen.findByRole('button', { name: en.iVerified }));
+        await screen.findByText(en.loginSubtitle, undefined, { timeout: 5000 });
+        expect((document.getElementById('nickname') as HTMLInputElement).value).toBe('NewPlayer');
+        expect(localStorage.getItem('quorvane_pending_verify')).toBeNull();
+
+        // Going back from an unconfirmed registration leaves the remembered nickname in place.
+        localStorage.setItem('quorvane_pending_verify', JSON.stringify({ nickname: 'Other', email: 'o@example.com' }));
+        cleanup();
+        render(
+            <I18nProvider>
+                <UiSoundsProvider>
+                    <AppRoot />
+                </UiSoundsProvider>
+            </I18nProvider>,
+        );
+        fireEvent.click(await screen.findByRole('button', { name: en.backToLogin }));
+        await screen.findByText(en.loginSubtitle);
+        expect((document.getElementById('nickname') as HTMLInputElement).value).toBe('OldPlayer');
+    });
+
     it('counts a failing first-run query as done', async () => {
         mock.set({ gravit_restore_session: () => SESSION, get_onboarding_done: () => Promise.reject('x') });
         render(

@@ -7,6 +7,7 @@
 #include "shell/app_origin.hpp"
 #include "shell/gtk/bridge.hpp"
 #include "shell/gtk/page_scheme_handler.hpp"
+#include "shell/gtk/render_probe.hpp"
 #include "shell/gtk/shell_app.hpp"
 #include "shell/main_thread.hpp"
 #include "shell/page_files.hpp"
@@ -107,10 +108,23 @@ Result<void, std::string> ShellApp::create_main_window() {
     register_page_scheme(web_context, &context_->files);
 
     WebKitUserContentManager* content = webkit_user_content_manager_new();
+    // Composited layers pay off on a graphics processor; on a software rasteriser every frame
+    // would go through software GL as well, so the page is painted directly instead.
+    const bool accelerated = probe_rendering(gdk_display_get_default()) == Rendering::accelerated;
+    const auto acceleration = accelerated ? WEBKIT_HARDWARE_ACCELERATION_POLICY_ALWAYS
+                                          : WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER;
+    // The page learns which: painted in software, its endless animations step at a modest rate.
+    WebKitUserScript* rendering = webkit_user_script_new(
+        accelerated ? "document.documentElement.dataset.rendering = 'accelerated';"
+                    : "document.documentElement.dataset.rendering = 'software';",
+        WEBKIT_USER_CONTENT_INJECT_TOP_FRAME, WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr,
+        nullptr);
+    webkit_user_content_manager_add_script(content, rendering);
+    webkit_user_script_unref(rendering);
     WebKitSettings* settings = webkit_settings_new_with_settings(
         "enable-developer-extras", TRUE, "javascript-can-open-windows-automatically", FALSE,
         "allow-file-access-from-file-urls", FALSE, "allow-universal-access-from-file-urls", FALSE,
-        nullptr);
+        "hardware-acceleration-policy", acceleration, nullptr);
     auto* view = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", web_context,
                                               "user-content-manager", content, "settings", settings,
                                               nullptr));

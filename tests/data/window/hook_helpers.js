@@ -19,21 +19,24 @@ const buttonWith = (text) => [...document.querySelectorAll('button')].find((b) =
 const body = () => document.body.innerText;
 // The hook emits a synthetic "launcher-update-progress" after its first phase; it would put the
 // update screen over the flow under test, so it is kept from the page. Every event's name is
-// noted in `window.__testEvents`.
+// noted in `window.__testEvents`; `deliverToPage` (in any later phase too) still hands an event to
+// the page itself.
 const keepUpdateEventFromPage = () => {
-    let pageSink = window.__QUORVANE_EVENT__;
+    const sink = { page: window.__QUORVANE_EVENT__ };
+    window.__testSink = sink;
     window.__testEvents = [];
     Object.defineProperty(window, '__QUORVANE_EVENT__', {
         configurable: true,
         get: () => (name, payload) => {
             window.__testEvents.push(name);
-            if (name !== 'launcher-update-progress' && pageSink) pageSink(name, payload);
+            if (name !== 'launcher-update-progress' && sink.page) sink.page(name, payload);
         },
         set: (fn) => {
-            pageSink = fn;
+            sink.page = fn;
         },
     });
 };
+const deliverToPage = (name, payload) => window.__testSink?.page?.(name, payload);
 const homeScreen = () => document.querySelector('[data-testid="home-screen"]');
 // Finds the home screen of a restored session, or signs the demo account in from the sign-in
 // screen: `{ how: 'restored' | 'signed-in' }`, else the screen it stopped at and the page's text.

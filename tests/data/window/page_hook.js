@@ -34,6 +34,7 @@ if (phase === 'start') {
         task: await call({ kind: 'invoke', cmd: 'account_verification_status', args: {} }),
         badWindowOp: await call({ kind: 'window', op: 'maximize' }),
         innerWidth: window.innerWidth,
+        rendering: document.documentElement.dataset.rendering,
         innerHeight: window.innerHeight,
         evalBlocked,
     };

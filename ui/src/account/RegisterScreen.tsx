@@ -87,6 +87,7 @@ export function RegisterScreen({ onRegistered, onBack }: RegisterScreenProps) {
             title={t('registerTitle')}
             subtitle={t('registerSubtitle')}
             className="auth-panel-scroll"
+            centred
             showLogo={false}
             footer={
                 <span>

@@ -98,10 +98,10 @@ export function AdminNewsTab({ accessToken }: { accessToken: string }) {
                             <p className="news-body">{item.body}</p>
                         </div>
                         <div className="admin-actions">
-                            <SoundButton variant="ghost" size="icon-sm" aria-label={item.title} title={item.title} onClick={() => edit(item)}>
+                            <SoundButton variant="ghost" size="icon-sm" aria-label={item.title} data-tooltip={item.title} data-tooltip-side="left" onClick={() => edit(item)}>
                                 <Pencil size={15} />
                             </SoundButton>
-                            <SoundButton variant="ghost" size="icon-sm" className="danger-icon" aria-label={t('adminDelete')} title={t('adminDelete')} onClick={() => remove(item)}>
+                            <SoundButton variant="ghost" size="icon-sm" className="danger-icon" aria-label={t('adminDelete')} data-tooltip={t('adminDelete')} data-tooltip-side="left" onClick={() => remove(item)}>
                                 <Trash2 size={15} />
                             </SoundButton>
                         </div>

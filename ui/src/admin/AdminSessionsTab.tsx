@@ -55,7 +55,8 @@ export function AdminSessionsTab({ accessToken }: { accessToken: string }) {
                                             variant="ghost"
                                             size="icon-sm"
                                             className="danger-icon"
-                                            title={t('adminDelete')}
+                                            data-tooltip={t('adminDelete')}
+                                            data-tooltip-side="left"
                                             aria-label={t('adminDelete')}
                                             onClick={() => void list.act(() => adminRevokeSession(accessToken, row.id))}
                                         >

@@ -81,13 +81,14 @@ export function AdminUsersTab({ accessToken }: { accessToken: string }) {
                                     <SoundButton
                                         variant="ghost"
                                         size="icon-sm"
-                                        title={t('adminRevokeSessions')}
+                                        data-tooltip={t('adminRevokeSessions')}
+                                        data-tooltip-side="left"
                                         aria-label={t('adminRevokeSessions')}
                                         onClick={() => void list.act(() => adminRevokeUserSessions(accessToken, row.id))}
                                     >
                                         <UserX size={15} />
                                     </SoundButton>
-                                    <SoundButton variant="ghost" size="icon-sm" className="danger-icon" title={t('adminDelete')} aria-label={t('adminDelete')} onClick={() => remove(row)}>
+                                    <SoundButton variant="ghost" size="icon-sm" className="danger-icon" data-tooltip={t('adminDelete')} data-tooltip-side="left" aria-label={t('adminDelete')} onClick={() => remove(row)}>
                                         <Trash2 size={15} />
                                     </SoundButton>
                                 </td>

@@ -1,5 +1,5 @@
 // Small pieces shared by the administration tabs.
-import { RefreshCw } from 'lucide-react';
+import { AlertCircle, RefreshCw } from 'lucide-react';
 import { SoundButton, Spinner } from '../components';
 import { useI18n } from '../i18n';
 import { pageCount } from './rules';
@@ -14,11 +14,17 @@ export function RefreshButton({ loading, onClick }: { loading: boolean; onClick:
     );
 }
 
+/** The tab's error line. Its line is kept while empty, so a message never pushes the buttons and
+ *  rows under it away from the pointer that pressed one of them. */
 export function ErrorLine({ text }: { text: string }) {
-    if (!text) return null;
     return (
         <div className="admin-error" role="alert">
-            {text}
+            {text && (
+                <>
+                    <AlertCircle size={14} aria-hidden className="admin-error-icon" />
+                    <span>{text}</span>
+                </>
+            )}
         </div>
     );
 }

@@ -9,15 +9,17 @@ import { classifyLoginError, LAUNCHER_HASH_MARKER } from './classifyLoginError';
 import { launcherMismatchMessage } from './launcherMismatch';
 
 export interface LoginScreenProps {
+    /** A nickname to start with in place of the remembered one (an account just confirmed). */
+    nickname?: string | null;
     onSignedIn: (session: UserSession) => void;
     onRegister: () => void;
     onForgot: () => void;
 }
 
-export function LoginScreen({ onSignedIn, onRegister, onForgot }: LoginScreenProps) {
+export function LoginScreen({ nickname: startNickname, onSignedIn, onRegister, onForgot }: LoginScreenProps) {
     const { t } = useI18n();
     const { play } = useUiSounds();
-    const [nickname, setNickname] = useState(() => readString(STORAGE_KEYS.rememberNickname) ?? '');
+    const [nickname, setNickname] = useState(() => startNickname || readString(STORAGE_KEYS.rememberNickname) || '');
     const [password, setPassword] = useState('');
     const [remember, setRemember] = useState(true);
     const [busy, setBusy] = useState(false);

@@ -12,3 +12,4 @@ export { ModalDialog } from './ModalDialog';
 export type { ModalDialogProps } from './ModalDialog';
 export { AvatarBadge } from './AvatarBadge';
 export { NicknameField } from './NicknameField';
+export { revealInScroller, useRevealWhenShown } from './revealInScroller';

@@ -13,7 +13,7 @@ import {
     type UpdatePhase,
     type UserSession,
 } from '../bridge';
-import { HomeScreen } from '../home';
+import { HomeScreen, homePictureReady } from '../home';
 import { translate, readStoredLocale } from '../i18n';
 import { removeKey, STORAGE_KEYS, writeJson, type PendingVerify } from '../storage';
 import { LoadingView } from './LoadingView';
@@ -36,6 +36,10 @@ export function AppRoot() {
     const [screen, setScreen] = useState<AuthScreen>('login');
     const [pending, setPending] = useState<PendingVerify | null>(null);
     const [firstRunDone, setFirstRunDone] = useState<FirstRunDone>('unknown');
+    // The account just confirmed: the sign-in form opens with it rather than an older login.
+    const [verifiedNickname, setVerifiedNickname] = useState<string | null>(null);
+    // The home screen opens once its picture is decoded: before, its black frame would show alone.
+    const [homePicture, setHomePicture] = useState(false);
 
     const phaseRef = useRef(bootPhase);
     phaseRef.current = bootPhase;
@@ -44,6 +48,7 @@ export function AppRoot() {
     // Boot sequence, developer-tools shortcut and the root's two event subscriptions.
     useEffect(() => {
         let alive = true;
+        void homePictureReady().then(() => alive && setHomePicture(true));
         const unlisteners: Array<() => void> = [installDevtoolsShortcut()];
         unlisteners.push(
             listen<UserSession>('session-refreshed', (s) => {
@@ -108,6 +113,7 @@ export function AppRoot() {
         removeKey(STORAGE_KEYS.pendingVerify);
         removeKey(STORAGE_KEYS.session);
         const record = normalizeSession(session);
+        setVerifiedNickname(null);
         setUser(record);
         reportDevice(record.accessToken);
     }, []);
@@ -131,6 +137,11 @@ export function AppRoot() {
         setScreen('login');
     }, []);
 
+    const onVerified = useCallback(() => {
+        if (pending) setVerifiedNickname(pending.nickname);
+        leaveVerify();
+    }, [pending, leaveVerify]);
+
     const toLogin = useCallback(() => setScreen('login'), []);
 
     if (bootPhase === 'updating') {
@@ -150,12 +161,12 @@ export function AppRoot() {
         );
     }
 
-    const immersive = user !== null && firstRunDone === 'yes';
+    const immersive = user !== null && firstRunDone === 'yes' && homePicture;
     let content;
     if (bootPhase === 'loading') {
         content = <LoadingView />;
     } else if (user) {
-        if (firstRunDone === 'unknown') content = <LoadingView bar={false} />;
+        if (firstRunDone === 'unknown' || (firstRunDone === 'yes' && !homePicture)) content = <LoadingView bar={false} />;
         else if (firstRunDone === 'yes') content = <HomeScreen user={user} onLogout={onLogout} />;
         else content = <OnboardingScreen onComplete={() => setFirstRunDone('yes')} />;
     } else if (screen === 'register') {
@@ -165,7 +176,7 @@ export function AppRoot() {
             <VerifyEmailScreen
                 nickname={pending.nickname}
                 email={pending.email}
-                onVerified={leaveVerify}
+                onVerified={onVerified}
                 onBack={leaveVerify}
             />
         );
@@ -174,6 +185,7 @@ export function AppRoot() {
     } else {
         content = (
             <LoginScreen
+                nickname={verifiedNickname}
                 onSignedIn={onSignedIn}
                 onRegister={() => setScreen('register')}
                 onForgot={() => setScreen('forgot')}

@@ -29,7 +29,8 @@ export function UpdateScreen({ message, percent, phase, failure, onDismissFailur
         <div className="update-screen boot-fade-in">
             <div className="update-logo-wrap">
                 <div className="update-logo-glow" aria-hidden />
-                <div className={`update-logo${failure ? '' : ' animate-pulse-ring'}`}>
+                {!failure && <div className="update-logo-ring animate-pulse-ring" aria-hidden data-testid="pulse-ring" />}
+                <div className="update-logo">
                     <LogoImage size={64} />
                 </div>
             </div>

@@ -1,72 +1,112 @@
-import { useEffect, useRef, useState } from 'react';
-import { useMotionAllowed } from './useMotionAllowed';
+import { useEffect, useLayoutEffect, useRef, useState } from 'react';
+import { decodePicture, isDecoded, SLIDES } from './pictures';
+import { driftAt, driftCss, FADE_MS, fadeOpacity, nextDriftMove, nextFadeStep, STILL_SCALE } from './scene';
+import { useMotionState } from './useMotionAllowed';
 
-export const SLIDES = ['/bg-hero-watchtower.png', '/bg-deploy-outpost.png', '/bg-deploy-valley.png', '/bg-deploy-rain.png'];
+export { SLIDES };
+export { driftTransform } from './scene';
+
 const SLIDE_MS = 10_000;
-const FADE_MS = 2_200;
-const DRIFT_MS = 28_000;
-// The scene is redrawn a few times a second rather than at the display's rate: the slow drift
-// moves less than a pixel between two frames, and a fade needs only a dozen steps a second.
-const DRIFT_FRAME_MS = 250;
-const FADE_FRAME_MS = 80;
+const NEXT_DECODE_MS = 3_000;
 
-const ease = (p: number) => 0.5 - Math.cos(Math.PI * p) / 2;
-
-/** The drift's transform at a time: from scale 1.05 to 1.12 and a slight pan, back and forth. */
-export function driftTransform(ms: number): string {
-    const cycle = (ms % (2 * DRIFT_MS)) / DRIFT_MS;
-    const p = ease(cycle <= 1 ? cycle : 2 - cycle);
-    const scale = 1.05 + 0.07 * p;
-    return `scale(${scale.toFixed(4)}) translate(${(-1.2 * p).toFixed(3)}%, ${(0.6 * p).toFixed(3)}%)`;
+interface Show {
+    index: number;
+    previous: number | null;
 }
 
-/** Full-screen backdrop: one image at a time, each new one fading in over the previous one, the
- *  whole slowly drifting; still while the window is unfocused, hidden or asked for less motion. */
+/** Full-screen backdrop: one picture at a time, each new one fading in over the previous one, the
+ *  whole slowly drifting; with less motion asked for, the pictures change without a fade and sit
+ *  still; nothing moves while the window is unfocused or hidden. The scene is redrawn only when
+ *  it visibly changes (see scene.ts). */
 export function BackgroundSlideshow() {
-    const moving = useMotionAllowed();
-    const [{ index, previous }, setShow] = useState<{ index: number; previous: number | null }>({ index: 0, previous: null });
+    const { active, reduced } = useMotionState();
+    const [{ index, previous }, setShow] = useState<Show>({ index: 0, previous: null });
     const drift = useRef<HTMLDivElement>(null);
     const fading = useRef<HTMLDivElement>(null);
+    // Drift time runs only while the window is active, so the drift resumes where it stopped.
+    const driftElapsed = useRef(0);
+    const fadeBegan = useRef<number | null>(null);
+    const redraw = useRef<() => void>(() => undefined);
 
     useEffect(() => {
-        // Preloaded once so that a fade never waits for a download.
+        // Fetched once so that a fade never waits for a download.
         for (const src of SLIDES) {
             const img = new Image();
             img.src = src;
         }
     }, []);
 
+    // The next picture is decoded during this one's ten seconds, once this one is on screen: a
+    // decode started at once would hold up drawing the picture just shown.
     useEffect(() => {
-        if (!moving) return;
+        const timer = window.setTimeout(() => void decodePicture(SLIDES[(index + 1) % SLIDES.length] ?? ''), NEXT_DECODE_MS);
+        return () => window.clearTimeout(timer);
+    }, [index]);
+
+    useEffect(() => {
+        if (!active) return;
         const timer = window.setInterval(() => {
-            setShow((s) => ({ index: (s.index + 1) % SLIDES.length, previous: s.index }));
+            setShow((s) => {
+                const next = (s.index + 1) % SLIDES.length;
+                // A picture still decoding keeps the current one up for another round.
+                if (!isDecoded(SLIDES[next] ?? '')) return s;
+                return { index: next, previous: reduced ? null : s.index };
+            });
         }, SLIDE_MS);
         return () => window.clearInterval(timer);
-    }, [moving]);
+    }, [active, reduced]);
 
-    useEffect(() => {
-        if (!moving) return;
-        const origin = performance.now();
-        const step = () => {
-            if (drift.current) drift.current.style.transform = driftTransform(performance.now() - origin);
-        };
-        step();
-        const timer = window.setInterval(step, DRIFT_FRAME_MS);
-        return () => window.clearInterval(timer);
-    }, [moving]);
-
-    useEffect(() => {
+    useLayoutEffect(() => {
         if (previous === null) return;
-        const began = performance.now();
-        const step = () => {
-            const p = Math.min(1, (performance.now() - began) / FADE_MS);
-            if (fading.current) fading.current.style.opacity = ease(p).toFixed(3);
-            if (p >= 1) setShow((s) => ({ ...s, previous: null }));
-        };
-        step();
-        const timer = window.setInterval(step, FADE_FRAME_MS);
-        return () => window.clearInterval(timer);
+        fadeBegan.current = performance.now();
+        redraw.current();
     }, [previous, index]);
+
+    useLayoutEffect(() => {
+        if (reduced && drift.current) drift.current.style.transform = `scale(${STILL_SCALE})`;
+    }, [reduced]);
+
+    useEffect(() => {
+        if (!active) return;
+        const resumed = performance.now();
+        const driftTime = () => driftElapsed.current + (performance.now() - resumed);
+        let timer = 0;
+        const frame = () => {
+            window.clearTimeout(timer);
+            let wait = Infinity;
+            const el = drift.current;
+            if (!reduced && el) {
+                const t = driftTime();
+                el.style.transform = driftCss(driftAt(t));
+                const dpr = window.devicePixelRatio || 1;
+                wait = nextDriftMove(t, t, el.clientWidth * dpr, el.clientHeight * dpr) - t;
+            }
+            if (fadeBegan.current !== null) {
+                const into = performance.now() - fadeBegan.current;
+                if (fading.current) fading.current.style.opacity = String(fadeOpacity(into));
+                if (into >= FADE_MS) {
+                    fadeBegan.current = null;
+                    setShow((s) => (s.previous === null ? s : { ...s, previous: null }));
+                } else {
+                    wait = Math.min(wait, nextFadeStep(into) - into);
+                }
+            }
+            if (wait < Infinity) timer = window.setTimeout(frame, Math.max(1, wait));
+        };
+        redraw.current = frame;
+        frame();
+        return () => {
+            window.clearTimeout(timer);
+            redraw.current = () => undefined;
+            driftElapsed.current = driftTime();
+            // A fade cut short ends at once rather than resuming later.
+            if (fadeBegan.current !== null) {
+                fadeBegan.current = null;
+                if (fading.current) fading.current.style.opacity = '1';
+                setShow((s) => (s.previous === null ? s : { ...s, previous: null }));
+            }
+        };
+    }, [active, reduced]);
 
     return (
         <div className="slideshow" aria-hidden>

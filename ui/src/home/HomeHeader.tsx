@@ -54,14 +54,14 @@ export function HomeHeader({ name, avatar, tab, isAdmin, onTab, onProfile, onAdm
             </nav>
             <div className="home-header-right">
                 {isAdmin && (
-                    <SoundButton variant="ghost" size="icon" className="header-btn" aria-label={t('adminPanel')} title={t('adminPanel')} onClick={onAdmin}>
+                    <SoundButton variant="ghost" size="icon" className="header-btn" aria-label={t('adminPanel')} data-tooltip={t('adminPanel')} onClick={onAdmin}>
                         <Shield size={18} />
                     </SoundButton>
                 )}
-                <SoundButton variant="ghost" size="icon" className="header-btn" aria-label={t('settings')} title={t('settings')} onClick={onSettings}>
+                <SoundButton variant="ghost" size="icon" className="header-btn" aria-label={t('settings')} data-tooltip={t('settings')} onClick={onSettings}>
                     <Settings size={18} />
                 </SoundButton>
-                <SoundButton variant="ghost" size="icon" className="header-btn" aria-label={t('logout')} title={t('logout')} onClick={onLogout}>
+                <SoundButton variant="ghost" size="icon" className="header-btn" aria-label={t('logout')} data-tooltip={t('logout')} data-tooltip-side="below-end" onClick={onLogout}>
                     <LogOut size={18} />
                 </SoundButton>
             </div>

@@ -19,6 +19,7 @@ import { ComingSoonPanel } from './ComingSoonPanel';
 import { DeployProgressPanel } from './DeployProgressPanel';
 import { displayName, PLACEHOLDER_PROGRESS } from './format';
 import { HomeHeader } from './HomeHeader';
+import { TitleArt } from './TitleArt';
 import { PlayButton, playState, StatusChips } from './PlayArea';
 import { HOME_TABS, type HomeTab } from './tabs';
 import { useLaunchControl } from './useLaunchControl';
@@ -124,7 +125,7 @@ export function HomeScreen({ user, onLogout }: HomeScreenProps) {
             <div className="home-body">
                 {tab === 'home' && (
                     <div className="home-hero animate-panel-in-delay-1">
-                        <img className="title-art" src="/title-stencil.png" alt={t('appName')} draggable={false} />
+                        <TitleArt alt={t('appName')} />
                         <div className="play-column">
                             {game.launching && <DeployProgressPanel progress={game.progress ?? PLACEHOLDER_PROGRESS} />}
                             {game.errorText && (

@@ -1,17 +1,37 @@
 import { useEffect, useState } from 'react';
 
-/** Whether decorative motion may run: the window is shown and focused and the user has not asked
- *  for reduced motion. A minimised, covered or unfocused launcher draws nothing that moves. */
-export function motionAllowed(): boolean {
-    if (document.hidden || !document.hasFocus()) return false;
-    return !window.matchMedia?.('(prefers-reduced-motion: reduce)').matches;
+const REDUCED = '(prefers-reduced-motion: reduce)';
+
+/** Whether the window is shown and focused: a minimised, covered or unfocused launcher draws
+ *  nothing that moves. */
+export function windowActive(): boolean {
+    return !document.hidden && document.hasFocus();
 }
 
-export function useMotionAllowed(): boolean {
-    const [allowed, setAllowed] = useState(motionAllowed);
+/** Whether the user has asked the system for less motion. */
+export function prefersReducedMotion(): boolean {
+    return window.matchMedia?.(REDUCED).matches === true;
+}
+
+/** Whether decorative motion may run at all: the window is active and less motion is not asked. */
+export function motionAllowed(): boolean {
+    return windowActive() && !prefersReducedMotion();
+}
+
+export interface MotionState {
+    active: boolean;
+    reduced: boolean;
+}
+
+export function useMotionState(): MotionState {
+    const [state, setState] = useState<MotionState>(() => ({ active: windowActive(), reduced: prefersReducedMotion() }));
     useEffect(() => {
-        const update = () => setAllowed(motionAllowed());
-        const reduced = window.matchMedia?.('(prefers-reduced-motion: reduce)');
+        const update = () =>
+            setState((s) => {
+                const next = { active: windowActive(), reduced: prefersReducedMotion() };
+                return next.active === s.active && next.reduced === s.reduced ? s : next;
+            });
+        const reduced = window.matchMedia?.(REDUCED);
         document.addEventListener('visibilitychange', update);
         window.addEventListener('focus', update);
         window.addEventListener('blur', update);
@@ -23,5 +43,10 @@ export function useMotionAllowed(): boolean {
             reduced?.removeEventListener?.('change', update);
         };
     }, []);
-    return allowed;
+    return state;
+}
+
+export function useMotionAllowed(): boolean {
+    const { active, reduced } = useMotionState();
+    return active && !reduced;
 }

@@ -218,7 +218,8 @@ export function KeyBindingEditor() {
                                     <button
                                         type="button"
                                         className="kb-unbind"
-                                        title={t('controlsUnbind')}
+                                        data-tooltip={t('controlsUnbind')}
+                                        data-tooltip-side="left"
                                         aria-label={t('controlsUnbind')}
                                         disabled={isUnbound(b) && !isCapturing}
                                         onClick={() => unbind(row.optionsKey)}

@@ -3,7 +3,7 @@ import { useRef, type ReactNode } from 'react';
 import { Check, Cpu, Globe, Loader2, Server, User, Volume2, Wrench } from 'lucide-react';
 import { ramFillPercent } from '../auth';
 import type { DeployProgress } from '../bridge';
-import { AvatarBadge, LanguagePicker, SoundButton, SwitchControl } from '../components';
+import { AvatarBadge, LanguagePicker, SoundButton, SwitchControl, useRevealWhenShown } from '../components';
 import { DeployProgressPanel } from '../home/DeployProgressPanel';
 import { displayName } from '../home/format';
 import { useI18n, type TextKey } from '../i18n';
@@ -196,6 +196,12 @@ export function MemorySection({ ram, maxRam, totalRam, installDir, onChange }: M
 export function RepairSection({ repair, blocked }: { repair: RepairState; blocked: boolean }) {
     const { t } = useI18n();
     const progress: DeployProgress | null = repair.progress;
+    // The outcome shows under the button at the foot of the scrolling body: brought into view,
+    // never left below the dialog's footer.
+    const outcome = useRef<HTMLDivElement>(null);
+    const showProgress = repair.repairing && progress !== null;
+    const showError = !repair.repairing && repair.error !== '';
+    useRevealWhenShown(outcome, showProgress || showError);
     return (
         <Section icon={<Wrench size={15} />} title="settingsMaintenance">
             <SoundButton variant="outline" className="btn-block repair-btn" disabled={repair.repairing || blocked} onClick={repair.start}>
@@ -208,8 +214,12 @@ export function RepairSection({ repair, blocked }: { repair: RepairState; blocke
                 )}
                 {repair.repairing ? t('repairRunning') : repair.done ? t('repairOk') : t('repairAction')}
             </SoundButton>
-            {repair.repairing && progress && <DeployProgressPanel progress={progress} />}
-            {!repair.repairing && repair.error && <p className="settings-error">{repair.error}</p>}
+            {(showProgress || showError) && (
+                <div ref={outcome}>
+                    {showProgress && <DeployProgressPanel progress={progress} />}
+                    {showError && <p className="settings-error">{repair.error}</p>}
+                </div>
+            )}
         </Section>
     );
 }
