@@ -44,6 +44,18 @@ public:
     }
     void publish(const json& profiles) { peer.control({{"profiles", profiles}}); }
 
+    // A served stand-in game that runs until end() is called, at the latest when the test ends.
+    struct WaitingGame {
+        path go;
+        void end() const { write_file(go, ""); }
+        ~WaitingGame() { end(); }
+    };
+    WaitingGame serve_waiting_game() {
+        write_standin_script(served / "standin", {"log started", "wait-for go", "exit 0"});
+        serve("standin", served / "standin");
+        return WaitingGame{data / "clients" / "standin" / "go"};
+    }
+
     // The runner with its standard error going to a file of its own.
     std::unique_ptr<ChildProcess> start_runner() {
         ChildProcess::Options options;

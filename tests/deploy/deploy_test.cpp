@@ -210,13 +210,8 @@ TEST_F(Deploy, GameOfTheStartScriptIsFoundAfterARestart) {
     write_file(served / "standin" / "launch.sh",
                "\"" + java.string() + "\" -cp minecraft.jar " + std::string(standin_main_class) +
                    " --username \"$QUORVANE_USERNAME\"\nexit $?\n");
-    write_standin_script(served / "standin", {"log started", "wait-for go", "exit 0"});
-    serve("standin", served / "standin");
+    const WaitingGame waiting = serve_waiting_game();
     const fs::path client = data / "clients" / "standin";
-    struct EndGame {
-        fs::path go;
-        ~EndGame() { write_file(go, ""); }
-    } end_game{client / "go"};
 
     const Outcome first = run("gravit_deploy {}", true, "game-running");
     ASSERT_EQ(answer_of(first), json::parse(R"({"ok":null})")) << first.stderr_text;
@@ -243,7 +238,7 @@ TEST_F(Deploy, GameOfTheStartScriptIsFoundAfterARestart) {
     EXPECT_TRUE(fs::exists(client / "standin-args.bin")) << "repair ran under the game";
 
     // Once the game has ended, its shell goes with it and the record with that.
-    write_file(client / "go", "");
+    waiting.end();
     for (int i = 0; i < 9000 && game_process::read_game_pid(data); ++i) {
         std::this_thread::sleep_for(20ms);
     }
@@ -259,13 +254,8 @@ TEST_F(Deploy, GameWatchShowsTheGameInDiscordThroughItsOwnWatchProcess) {
     fs::create_directories(tmp / "run");
     DiscordStandIn discord(tmp / "run" / "discord-ipc-0");
     runner_env = {"XDG_RUNTIME_DIR=" + (tmp / "run").string(), "TMPDIR=" + (tmp / "run").string()};
-    write_standin_script(served / "standin", {"log started", "wait-for go", "exit 0"});
-    serve("standin", served / "standin");
+    const WaitingGame waiting = serve_waiting_game();
     const fs::path client = data / "clients" / "standin";
-    struct EndGame {
-        fs::path go;
-        ~EndGame() { write_file(go, ""); }
-    } end_game{client / "go"};
 
     auto runner = start_runner();
     runner->write_stdin(std::string(login_line) + "gravit_deploy {}\n");
@@ -304,7 +294,7 @@ TEST_F(Deploy, GameWatchShowsTheGameInDiscordThroughItsOwnWatchProcess) {
         << log;
 
     // The game ends: the runner shows the launcher again, the watch clears its activity and ends.
-    write_file(client / "go", "");
+    waiting.end();
     bool launcher_back = false, watch_cleared = false;
     while (!launcher_back || !watch_cleared) {
         const json frame = discord.next("frame", 30s);
