@@ -13,12 +13,15 @@ export interface AuthPanelProps {
     centred?: boolean;
 }
 
-// The area's own bottom padding: the centre sits a little above the middle.
+// The area's own paddings (screens.css); the bottom one is larger, so the centre sits a little
+// above the middle. Read from here, not from the style: the anchored area's inline style replaces
+// them, and a later centring must not take its zero top for the stylesheet's.
+const AREA_TOP_PX = 16;
 const AREA_BOTTOM_PX = 56;
 
 /** Room under the panel that centres it in its area as it is now. */
 function centringRoom(area: HTMLElement, panel: HTMLElement): number {
-    const inner = area.clientHeight - parseFloat(getComputedStyle(area).paddingTop || '0') - AREA_BOTTOM_PX;
+    const inner = area.clientHeight - AREA_TOP_PX - AREA_BOTTOM_PX;
     return Math.max(0, Math.floor((inner - panel.offsetHeight) / 2));
 }
 
