@@ -95,6 +95,16 @@ export const flows = [
             await waitForLogin(page, t);
             await expectText(page, 'v0.1.113');
             await shot('signin');
+            // Fonts that arrive late centre the panel again, as the stylesheet places it: between the
+            // area's paddings of 16 px above and 56 px below.
+            const submit = page.getByRole('button', { name: t('login'), exact: true });
+            await buttonsStay(page, [submit], () => page.evaluate(() => document.fonts.dispatchEvent(new Event('loadingdone'))), 'centring again');
+            const gaps = await page.evaluate(() => {
+                const area = document.querySelector('.auth-area').getBoundingClientRect();
+                const panel = document.querySelector('.auth-panel').getBoundingClientRect();
+                return { above: panel.top - area.top - 16, below: area.bottom - 56 - panel.bottom };
+            });
+            if (Math.abs(gaps.above - gaps.below) > 1) throw new Error(`sign-in panel off centre: ${JSON.stringify(gaps)}`);
             const order = await page.evaluate(() => window.__mockCalls.map((c) => c.cmd));
             const idx = (c) => order.indexOf(c);
             if (!(idx('ensure_launcher_updated') < idx('gravit_restore_session'))) throw new Error(`boot order: ${order}`);
@@ -255,7 +265,6 @@ export const flows = [
         async run({ page, t, shot }) {
             await expectText(page, t('verifyTitle'));
             await splashGone(page);
-            await page.waitForTimeout(600);
             const check = page.getByRole('button', { name: t('iVerified') });
             const resend = page.getByRole('button', { name: t('resendEmail') });
             await buttonsStay(
