@@ -37,7 +37,7 @@ afterEach(() => {
     mock.uninstall();
 });
 
-async function renderRoot() {
+function mountRoot() {
     render(
         <I18nProvider>
             <UiSoundsProvider>
@@ -45,6 +45,10 @@ async function renderRoot() {
             </UiSoundsProvider>
         </I18nProvider>,
     );
+}
+
+async function renderRoot() {
+    mountRoot();
     await screen.findByText(en.loginSubtitle);
 }
 
@@ -81,13 +85,7 @@ describe('AppRoot', () => {
 
     it('logs out back to the sign-in screen', async () => {
         mock.set({ gravit_restore_session: () => SESSION });
-        render(
-            <I18nProvider>
-                <UiSoundsProvider>
-                    <AppRoot />
-                </UiSoundsProvider>
-            </I18nProvider>,
-        );
+        mountRoot();
         fireEvent.click(await screen.findByRole('button', { name: en.logout }));
         expect(await screen.findByText(en.loginSubtitle)).toBeTruthy();
         expect(mock.callsOf('gravit_logout')).toHaveLength(1);
@@ -97,13 +95,7 @@ describe('AppRoot', () => {
         localStorage.setItem('quorvane_remember_nickname', 'OldPlayer');
         localStorage.setItem('quorvane_pending_verify', JSON.stringify({ nickname: 'NewPlayer', email: 'new@example.com' }));
         mock.set({ account_verification_status: () => ({ verified: true, email_status: 'delivered' }) });
-        render(
-            <I18nProvider>
-                <UiSoundsProvider>
-                    <AppRoot />
-                </UiSoundsProvider>
-            </I18nProvider>,
-        );
+        mountRoot();
         fireEvent.click(await screen.findByRole('button', { name: en.iVerified }));
         await screen.findByText(en.loginSubtitle, undefined, { timeout: 5000 });
         expect((document.getElementById('nickname') as HTMLInputElement).value).toBe('NewPlayer');
@@ -112,13 +104,7 @@ describe('AppRoot', () => {
         // Going back from an unconfirmed registration leaves the remembered nickname in place.
         localStorage.setItem('quorvane_pending_verify', JSON.stringify({ nickname: 'Other', email: 'o@example.com' }));
         cleanup();
-        render(
-            <I18nProvider>
-                <UiSoundsProvider>
-                    <AppRoot />
-                </UiSoundsProvider>
-            </I18nProvider>,
-        );
+        mountRoot();
         fireEvent.click(await screen.findByRole('button', { name: en.backToLogin }));
         await screen.findByText(en.loginSubtitle);
         expect((document.getElementById('nickname') as HTMLInputElement).value).toBe('OldPlayer');
@@ -126,13 +112,7 @@ describe('AppRoot', () => {
 
     it('counts a failing first-run query as done', async () => {
         mock.set({ gravit_restore_session: () => SESSION, get_onboarding_done: () => Promise.reject('x') });
-        render(
-            <I18nProvider>
-                <UiSoundsProvider>
-                    <AppRoot />
-                </UiSoundsProvider>
-            </I18nProvider>,
-        );
+        mountRoot();
         expect(await screen.findByTestId('home-screen')).toBeTruthy();
     });
 });

@@ -1,7 +1,7 @@
 import { act, cleanup, render } from '@testing-library/react';
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
-import { BackgroundSlideshow, driftTransform } from '../src/home/BackgroundSlideshow';
-import { DRIFT_MS, driftAt, driftShift, FADE_MS, FADE_STEPS, fadeOpacity, nextDriftMove, nextFadeStep } from '../src/home/scene';
+import { BackgroundSlideshow } from '../src/home/BackgroundSlideshow';
+import { DRIFT_MS, driftAt, driftShift, driftTransform, FADE_MS, FADE_STEPS, fadeOpacity, nextDriftMove, nextFadeStep } from '../src/home/scene';
 
 let focused = true;
 
@@ -58,7 +58,7 @@ describe('home backdrop', () => {
         let t = 0;
         const steps: number[] = [];
         while (t < DRIFT_MS) {
-            const next = nextDriftMove(t, t, w, h);
+            const next = nextDriftMove(t, w, h);
             expect(driftShift(driftAt(t), driftAt(next), w, h)).toBeGreaterThanOrEqual(1);
             if (next - t > 20) expect(driftShift(driftAt(t), driftAt(next - 20), w, h)).toBeLessThan(1);
             steps.push(next - t);

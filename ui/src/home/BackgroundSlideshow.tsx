@@ -1,10 +1,7 @@
 import { useEffect, useLayoutEffect, useRef, useState } from 'react';
 import { decodePicture, isDecoded, SLIDES } from './pictures';
 import { driftAt, driftCss, FADE_MS, fadeOpacity, nextDriftMove, nextFadeStep, STILL_SCALE } from './scene';
-import { useMotionState } from './useMotionAllowed';
-
-export { SLIDES };
-export { driftTransform } from './scene';
+import { useMotionState } from './useMotionState';
 
 const SLIDE_MS = 10_000;
 const NEXT_DECODE_MS = 3_000;
@@ -79,7 +76,7 @@ export function BackgroundSlideshow() {
                 const t = driftTime();
                 el.style.transform = driftCss(driftAt(t));
                 const dpr = window.devicePixelRatio || 1;
-                wait = nextDriftMove(t, t, el.clientWidth * dpr, el.clientHeight * dpr) - t;
+                wait = nextDriftMove(t, el.clientWidth * dpr, el.clientHeight * dpr) - t;
             }
             if (fadeBegan.current !== null) {
                 const into = performance.now() - fadeBegan.current;

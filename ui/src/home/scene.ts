@@ -57,11 +57,11 @@ export function driftShift(a: Drift, b: Drift, width: number, height: number): n
 const LOOK_AHEAD_MS = 4_000;
 const LOOK_STEP_MS = 20;
 
-/** The first time after `from` at which the picture, drawn as it was at `shown`, has moved by at
- *  least one pixel (width and height in device pixels). At the turning points, where it barely
- *  moves, the answer is at most a few seconds ahead. */
-export function nextDriftMove(shown: number, from: number, width: number, height: number): number {
-    const drawn = driftAt(shown);
+/** The first time after `from`, at which the picture is drawn, when it has moved by at least one
+ *  pixel (width and height in device pixels). At the turning points, where it barely moves, the
+ *  answer is at most a few seconds ahead. */
+export function nextDriftMove(from: number, width: number, height: number): number {
+    const drawn = driftAt(from);
     for (let t = from + LOOK_STEP_MS; t < from + LOOK_AHEAD_MS; t += LOOK_STEP_MS) {
         if (driftShift(drawn, driftAt(t), width, height) >= 1) return t;
     }

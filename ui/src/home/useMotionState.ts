@@ -13,11 +13,6 @@ export function prefersReducedMotion(): boolean {
     return window.matchMedia?.(REDUCED).matches === true;
 }
 
-/** Whether decorative motion may run at all: the window is active and less motion is not asked. */
-export function motionAllowed(): boolean {
-    return windowActive() && !prefersReducedMotion();
-}
-
 export interface MotionState {
     active: boolean;
     reduced: boolean;
@@ -44,9 +39,4 @@ export function useMotionState(): MotionState {
         };
     }, []);
     return state;
-}
-
-export function useMotionAllowed(): boolean {
-    const { active, reduced } = useMotionState();
-    return active && !reduced;
 }
