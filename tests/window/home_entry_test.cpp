@@ -31,13 +31,7 @@ TEST(Window, TheTitleBarStaysDrawnWhileTheHomeScreenComesIn) {
     ASSERT_TRUE(forget_system_session());
     LaunchServerPeer peer;
     TempDir data;
-    const fs::path dir = data.path() / "Project Quorvane";
-    fs::create_directories(dir);
-    const nlohmann::json config = {{"ram_gb", 4},
-                                   {"gravit_ws_url", peer.url()},
-                                   {"gravit_bearer_token", ""},
-                                   {"onboarding_done", true}};
-    write_file(dir / "config.json", config.dump(2));
+    write_demo_config(data.path(), peer.url());
     LauncherProcess launcher({"LOCALAPPDATA=" + data.path().string()},
                              hook_with_helpers(data.path(), "home_entry_hook.js"));
 

@@ -89,6 +89,22 @@ inline void screenshot(const std::filesystem::path& file) {
     EXPECT_EQ(std::string(magic + 1, 3), "PNG");
 }
 
+// The launcher's data folder under `appdata` set up for the stand-in LaunchServer at `ws_url`, its
+// first run done, with `extra` settings besides; its path.
+inline std::filesystem::path write_demo_config(
+    const std::filesystem::path& appdata, const std::string& ws_url,
+    const nlohmann::json& extra = nlohmann::json::object()) {
+    const std::filesystem::path dir = appdata / "Project Quorvane";
+    std::filesystem::create_directories(dir);
+    nlohmann::json config = {{"ram_gb", 4},
+                             {"gravit_ws_url", ws_url},
+                             {"gravit_bearer_token", ""},
+                             {"onboarding_done", true}};
+    config.update(extra);
+    write_file(dir / "config.json", config.dump(2));
+    return dir;
+}
+
 // The page driver `name` (a file under tests/data/window) after the shared hook_helpers.js, joined
 // into one file in `folder`; its path.
 inline std::string hook_with_helpers(const std::filesystem::path& folder, const std::string& name) {

@@ -17,19 +17,14 @@ namespace fs = std::filesystem;
 
 TEST(Window, SignInFromThePageThenRestoredAfterARestart) {
     if (!has_display_and_session()) {
-        GTEST_SKIP() << "needs a display and a private D-Bus session (scripts/test.sh provides both)";
+        GTEST_SKIP()
+            << "needs a display and a private D-Bus session (scripts/test.sh provides both)";
     }
     // The keyring is shared by the tests of one run: start and end without a saved session.
     ASSERT_TRUE(forget_system_session());
     LaunchServerPeer peer;
     TempDir data;
-    const fs::path dir = data.path() / "Project Quorvane";
-    fs::create_directories(dir);
-    const nlohmann::json config = {{"ram_gb", 4},
-                                   {"gravit_ws_url", peer.url()},
-                                   {"gravit_bearer_token", ""},
-                                   {"onboarding_done", true}};
-    write_file(dir / "config.json", config.dump(2));
+    const fs::path dir = write_demo_config(data.path(), peer.url());
     const std::vector<std::string> env = {"LOCALAPPDATA=" + data.path().string()};
 
     {

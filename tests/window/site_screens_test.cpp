@@ -32,16 +32,10 @@ protected:
         }
         // The keyring is shared by the tests of one run: start and end without a saved session.
         ASSERT_TRUE(forget_system_session());
-        dir = data.path() / "Project Quorvane";
-        fs::create_directories(dir);
-        const nlohmann::json config = {
-            {"ram_gb", 4},
-            {"gravit_ws_url", launchserver.url()},
-            {"gravit_bearer_token", ""},
-            {"auth_api_url", fmt::format("https://quorvane.localhost:{}", site.port())},
-            {"auth_api_fallback_urls", nlohmann::json::array()},
-            {"onboarding_done", true}};
-        write_file(dir / "config.json", config.dump(2));
+        dir = write_demo_config(
+            data.path(), launchserver.url(),
+            {{"auth_api_url", fmt::format("https://quorvane.localhost:{}", site.port())},
+             {"auth_api_fallback_urls", nlohmann::json::array()}});
     }
     void TearDown() override {
         if (has_display_and_session()) {

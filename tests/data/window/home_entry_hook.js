@@ -2,8 +2,6 @@
 // after hook_helpers.js): waits on the sign-in screen until the test watches the window
 // ("ready"), signs the demo account in, and reports once the home screen has been up for a while
 // ("home").
-const report = (value) =>
-    window.webkit.messageHandlers.quorvane_test.postMessage({ op: 'report', value });
 
 if (phase !== 'start') return null;
 keepUpdateEventFromPage();

@@ -1,6 +1,9 @@
 // Helpers put before the body of a page driver (the test joins the files, see hook_with_helpers in
 // tests/window/launcher_process.hpp): waiting for the page, typing into its inputs, finding
-// buttons by their text, watching the events, signing the demo account in.
+// buttons by their text, watching the events, signing the demo account in, reporting a step.
+// Tells the test where the page is; the test reads these as they come.
+const report = (value) =>
+    window.webkit.messageHandlers.quorvane_test.postMessage({ op: 'report', value });
 const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
 const waitFor = async (find, ms) => {
     for (let waited = 0; waited < ms; waited += 100) {

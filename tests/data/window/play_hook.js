@@ -3,8 +3,6 @@
 // PLAY and reports what the page shows on the way: "progress" (the deploy panel), "running"
 // (after "game-running"), then either "stopped" (after "game-stopped", the PLAY button back) or
 // "crash" (the crash panel).
-const report = (value) =>
-    window.webkit.messageHandlers.quorvane_test.postMessage({ op: 'report', value });
 
 if (phase !== 'start') return null;
 
