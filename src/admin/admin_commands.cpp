@@ -1,6 +1,7 @@
 #include "admin/admin_commands.hpp"
 
 #include <fmt/format.h>
+#include <nlohmann/json.hpp>
 
 #include "admin/admin_request.hpp"
 #include "auth_http/site_reply.hpp"

@@ -8,7 +8,6 @@
 #include <vector>
 
 #include <boost/asio/thread_pool.hpp>
-#include <nlohmann/json.hpp>
 
 #include "admin/admin_records.hpp"
 #include "auth_http/access_token.hpp"

@@ -385,8 +385,8 @@ private:
 
 // Reads a whole text as one value of T; only white space may follow it.
 template <class T>
-JsonResult<T> from_json(std::string_view text) {
-    Reader r(text);
+JsonResult<T> from_json(std::string_view text, Reader::Source source = Reader::Source::Text) {
+    Reader r(text, source);
     auto v = Codec<T>::read(r);
     if (!v) return v;
     QV_TRY_VOID(r.finish());
@@ -398,11 +398,7 @@ template <class T>
 JsonResult<T> from_json_value(const nlohmann::json& value) {
     Writer w;
     w.any(value);
-    Reader r(w.text(), Reader::Source::ParsedValue);
-    auto v = Codec<T>::read(r);
-    if (!v) return v;
-    QV_TRY_VOID(r.finish());
-    return v;
+    return from_json<T>(w.text(), Reader::Source::ParsedValue);
 }
 
 template <class T>

@@ -2,6 +2,7 @@
 // How this build of the launcher names itself to the LaunchServer's launcher check.
 #include <filesystem>
 #include <optional>
+#include <string>
 #include <string_view>
 
 namespace quorvane::platform {
@@ -23,5 +24,8 @@ inline constexpr std::string_view executable_fallback_name = "quorvane-launcher"
 
 // A path that opens the running program's own executable file, when the system can tell one.
 std::optional<std::filesystem::path> running_executable();
+// That file's SHA-512 (standard Base64 with padding), computed once per process: the image a
+// process runs cannot change under it. None when it cannot be read.
+std::optional<std::string> running_executable_sha512();
 
 }  // namespace quorvane::platform

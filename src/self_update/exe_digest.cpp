@@ -14,15 +14,6 @@ namespace quorvane::self_update {
 
 namespace fs = std::filesystem;
 
-std::optional<std::string> running_exe_sha512() {
-    static std::once_flag once;
-    static std::optional<std::string> digest;
-    std::call_once(once, [] {
-        if (auto image = platform::running_executable()) digest = file_sha512_base64(*image);
-    });
-    return digest;
-}
-
 std::optional<std::uint64_t> running_exe_size() {
     auto path = running_exe_path();
     if (!path) return std::nullopt;
@@ -97,12 +88,12 @@ bool installed_exe_matches(const RemoteVersion& manifest) {
 
 bool running_exe_differs(const RemoteVersion& manifest) {
     if (!manifest.exe_sha512) return false;
-    auto digest = running_exe_sha512();
+    auto digest = platform::running_executable_sha512();
     return digest && *digest != *manifest.exe_sha512;
 }
 
 ExeFacts current_exe_facts(const RemoteVersion& manifest) {
-    return {running_exe_sha512(), installed_exe_matches(manifest)};
+    return {platform::running_executable_sha512(), installed_exe_matches(manifest)};
 }
 
 }  // namespace quorvane::self_update

@@ -1,6 +1,7 @@
 #pragma once
 // The executable digest (SHA-512 of the whole file, standard Base64 with padding: 88 characters)
-// of the running launcher and of the launcher installed in the data directory.
+// of the launcher installed in the data directory, compared with the running one's
+// (platform::running_executable_sha512) and with a manifest's.
 #include <cstdint>
 #include <filesystem>
 #include <optional>
@@ -10,9 +11,6 @@
 
 namespace quorvane::self_update {
 
-// The running program's digest, computed once per process (the image a process runs cannot
-// change under it); none when it cannot be read.
-std::optional<std::string> running_exe_sha512();
 // Size of the running program file; none when unknown.
 std::optional<std::uint64_t> running_exe_size();
 // The running program's path; none when the system cannot tell.

@@ -9,6 +9,7 @@
 #include "common/digest.hpp"
 #include "common/text.hpp"
 #include "config/data_dir.hpp"
+#include "platform/launcher_identity.hpp"
 #include "platform/process.hpp"
 #include "platform/spawn.hpp"
 #include "self_update/exe_digest.hpp"
@@ -52,7 +53,7 @@ void clear_both(const fs::path& data_dir) {
 
 bool running_matches(const RemoteVersion& m) {
     if (!m.exe_sha512) return false;
-    auto running = running_exe_sha512();
+    auto running = platform::running_executable_sha512();
     return running && *running == *m.exe_sha512;
 }
 
@@ -234,7 +235,7 @@ runtime::Task<Result<LauncherFingerprint, std::string>> get_launcher_fingerprint
     f.version = current_version();
     f.exe_path = lossy_utf8(path->string());
     f.exe_bytes = running_exe_size().value_or(0);
-    f.exe_sha512 = running_exe_sha512().value_or("");
+    f.exe_sha512 = platform::running_executable_sha512().value_or("");
     auto fetched = co_await fetch_launcher_version(pool);
     if (fetched) {
         f.expected_exe_bytes = fetched->exe_bytes;

@@ -7,6 +7,7 @@
 #include "common/app_version.hpp"
 #include "common/base64.hpp"
 #include "common/digest.hpp"
+#include "platform/launcher_identity.hpp"
 #include "platform/update_runner.hpp"
 #include "self_update/exe_digest.hpp"
 #include "self_update/orchestration.hpp"
@@ -77,7 +78,7 @@ TEST_F(Orchestration, OfflineGoesOnWithTheRunningVersion) {
 }
 
 TEST_F(Orchestration, RunningProgramWithTheManifestDigestIsUpToDate) {
-    manifest["exe_sha512"] = running_exe_sha512().value();
+    manifest["exe_sha512"] = platform::running_executable_sha512().value();
     control({{"update", {{"manifest", manifest}}}});
     write_file(data_dir / "pending-update.json", "{}");
     write_file(data_dir / "update-state.json", "{}");
@@ -147,12 +148,12 @@ TEST_F(Orchestration, SelfHealAndReportsWithoutTheSite) {
     EXPECT_EQ(print->version, current());
     EXPECT_FALSE(print->expected_exe_bytes);
     EXPECT_TRUE(print->hash_matches);
-    EXPECT_EQ(print->exe_sha512, running_exe_sha512().value());
+    EXPECT_EQ(print->exe_sha512, platform::running_executable_sha512().value());
     EXPECT_FALSE(test::run_update_task(rt, check_launcher_update(rt.blocking_pool())));
 }
 
 TEST_F(Orchestration, SelfHealWhenTheRunningProgramAlreadyMatches) {
-    manifest["exe_sha512"] = running_exe_sha512().value();
+    manifest["exe_sha512"] = platform::running_executable_sha512().value();
     manifest["exe_bytes"] = 7;
     control({{"update", {{"manifest", manifest}}}});
     EXPECT_EQ(test::run_update_task(rt, self_heal_launcher_update(ctx)),

@@ -13,7 +13,6 @@
 #include "gravit/gravit_log.hpp"
 #include "gravit/ws/uuid.hpp"
 #include "platform/launcher_identity.hpp"
-#include "self_update/exe_digest.hpp"
 
 namespace quorvane::gravit {
 
@@ -28,7 +27,7 @@ static_assert(product_identifier.size() == 25);
 std::string launcher_hash() {
     // The image a process runs cannot change under it: hashed once, not for every connection.
     static const std::string hash = [] {
-        if (auto running = self_update::running_exe_sha512()) return *running;
+        if (auto running = platform::running_executable_sha512()) return *running;
         const std::filesystem::path fallback(platform::executable_fallback_name);
         if (auto named = file_sha512_base64(fallback)) return *named;
         return base64_encode(digest_of(DigestKind::Sha512, product_identifier));
