@@ -112,6 +112,8 @@ struct Lanes {
     std::optional<std::size_t> failed_at;
     LsResult<void> failure = Ok{};
     bool decided = false;
+    // The run stopped awaiting the lanes: no further task starts.
+    bool abandoned = false;
 
     // Under the mutex: whether the failure now decides the result, every task before it having
     // ended. True once.
@@ -139,7 +141,10 @@ runtime::Task<void> run_lane(std::shared_ptr<Lanes> lanes, std::shared_ptr<LaneC
         {
             std::lock_guard lock(lanes->mutex);
             // Tasks after a known failure can no longer change the result.
-            if (lanes->decided || lanes->next >= lanes->failed_at.value_or(lanes->count)) break;
+            if (lanes->decided || lanes->abandoned ||
+                lanes->next >= lanes->failed_at.value_or(lanes->count)) {
+                break;
+            }
             index = lanes->next++;
             lanes->current[lane] = index;
         }
@@ -185,19 +190,31 @@ runtime::Task<LsResult<void>> run_in_start_order(std::size_t count, std::size_t 
                        asio::bind_cancellation_slot(one->cancel.slot(), std::move(on_end)));
         started.push_back(std::move(one));
     }
+    auto stop_lanes = [&started] {
+        for (const auto& one : started) {
+            asio::post(one->strand, [one] { one->cancel.emit(asio::cancellation_type::terminal); });
+        }
+    };
     std::size_t ended = 0;
     while (ended < lane_count) {
         boost::system::error_code ec;
         LaneNews got = co_await news->async_receive(asio::redirect_error(asio::use_awaitable, ec));
-        if (ec) co_return fail(LaunchServerError::http("task ended without a result"));
+        if (ec) {
+            // This run itself was cancelled and returns at once; the lanes must not go on
+            // starting tasks for a caller that has stopped listening.
+            {
+                std::lock_guard lock(lanes->mutex);
+                lanes->abandoned = true;
+            }
+            stop_lanes();
+            co_return fail(LaunchServerError::http("task ended without a result"));
+        }
         if (!got.decided) {
             ++ended;
             continue;
         }
         // The tasks still running come after the failure: they are stopped.
-        for (const auto& one : started) {
-            asio::post(one->strand, [one] { one->cancel.emit(asio::cancellation_type::terminal); });
-        }
+        stop_lanes();
     }
     std::lock_guard lock(lanes->mutex);
     co_return std::move(lanes->failure);

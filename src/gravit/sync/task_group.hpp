@@ -21,7 +21,9 @@ using TaskMaker = std::function<runtime::Task<LsResult<void>>(std::size_t index)
 // the places are lanes that make the tasks with `make` and run them one after another in index
 // order, so a task waiting for its turn is only its index. The first failure in index order
 // decides as above; once it is decided no later task starts and the running ones are cancelled
-// and awaited.
+// and awaited. Should the run itself be cancelled it returns at once, with no further task
+// started and the running ones cancelled but maybe not yet ended: `make` and its tasks own what
+// they use.
 runtime::Task<LsResult<void>> run_in_start_order(std::size_t count, std::size_t limit,
                                                  TaskMaker make);
 
