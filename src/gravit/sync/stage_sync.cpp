@@ -80,8 +80,12 @@ Task<LsResult<void>> fetch_items(runtime::asio::thread_pool& pool,
     if (!clear) co_return clear;
     auto client = download_http_client(pool);
     if (!client) co_return fail(std::move(client).error());
-    StageDownloads downloads{*client, std::move(sink), stage.local, std::move(base),
-                             stage.dir_name};
+    StageDownloads downloads{.client = *client,
+                             .sink = std::move(sink),
+                             .local = stage.local,
+                             .base = std::move(base),
+                             .dir_name = stage.dir_name,
+                             .total = sum};
     co_return co_await download_stage_items(std::move(downloads), std::move(plan.fetch));
 }
 
