@@ -1,11 +1,8 @@
 // One sync stage: the "update" listing, the local plan, the downloads and the clean-up.
-#include <atomic>
-
 #include <fmt/format.h>
 #include <nlohmann/json.hpp>
 
 #include "gravit/download/download_http_client.hpp"
-#include "gravit/download/download_task.hpp"
 #include "gravit/download/progress.hpp"
 #include "gravit/download/update_url.hpp"
 #include "gravit/gravit_log.hpp"
@@ -17,7 +14,6 @@
 #include "gravit/sync/orphans.hpp"
 #include "gravit/sync/profile_sync.hpp"
 #include "gravit/sync/stage_downloads.hpp"
-#include "runtime/sync.hpp"
 
 namespace quorvane::gravit {
 
