@@ -1,5 +1,5 @@
 #pragma once
-// Many downloads of one step: all started at once, awaited in the order they were started.
+// Many downloads of one step, run so that the first failure in start order decides.
 #include <cstddef>
 #include <functional>
 #include <vector>
