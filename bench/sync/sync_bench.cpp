@@ -109,7 +109,14 @@ int cold(const Args& args) {
     }
     // Progress goes where a sync's goes, minus the page.
     auto sink = std::make_shared<gravit::ProgressSink>([](const DeployProgress&) {});
-    gravit::StageDownloads stage{*client, sink, dest, gravit::update_base_url(base), "client"};
+    std::uint64_t total = 0;
+    for (const auto& item : items) total += item.size;
+    gravit::StageDownloads stage{.client = *client,
+                                 .sink = sink,
+                                 .local = dest,
+                                 .base = gravit::update_base_url(base),
+                                 .dir_name = "client",
+                                 .total = total};
     auto result =
         runtime::asio::co_spawn(rt.executor(),
                                 gravit::download_stage_items(std::move(stage), std::move(items)),

@@ -3,8 +3,13 @@
 
 #include <algorithm>
 #include <mutex>
+#include <thread>
 
+#include <boost/asio/bind_cancellation_slot.hpp>
+#include <boost/asio/cancellation_signal.hpp>
 #include <boost/asio/steady_timer.hpp>
+#include <boost/asio/strand.hpp>
+#include <boost/asio/use_future.hpp>
 
 #include "gravit/sync/task_group.hpp"
 #include "support/launchserver_peer.hpp"
@@ -122,6 +127,37 @@ TEST(RunInStartOrder, AnAbnormalEndIsAnHttpErrorWithItsText) {
     ASSERT_FALSE(run.result);
     EXPECT_EQ(run.result.error().kind(), LaunchServerError::Kind::Http);
     EXPECT_EQ(run.result.error().text(), "HTTP: task ended abnormally: boom");
+}
+
+TEST(RunInStartOrder, ACancelledRunStopsItsTasksAndStartsNoMore) {
+    runtime::Runtime rt(2);
+    auto probe = std::make_shared<Probe>();
+    TaskMaker make = [probe](std::size_t index) { return scripted(Step{60s}, probe, index); };
+    auto ended_by = [&probe](int ended) {
+        const auto deadline = std::chrono::steady_clock::now() + 20s;
+        while (std::chrono::steady_clock::now() < deadline) {
+            {
+                std::lock_guard lock(probe->mutex);
+                if (probe->started.size() == 2 && probe->ended >= ended) return true;
+            }
+            std::this_thread::sleep_for(5ms);
+        }
+        return false;
+    };
+    namespace asio = runtime::asio;
+    auto strand = asio::make_strand(rt.executor());
+    asio::cancellation_signal cancel;
+    auto result = asio::co_spawn(strand, run_in_start_order(10, 2, std::move(make)),
+                                 asio::bind_cancellation_slot(cancel.slot(), asio::use_future));
+    ASSERT_TRUE(ended_by(0));
+    asio::post(strand, [&cancel] { cancel.emit(asio::cancellation_type::terminal); });
+    auto got = result.get();
+    ASSERT_FALSE(got);
+    EXPECT_EQ(got.error().text(), "HTTP: task ended without a result");
+    ASSERT_TRUE(ended_by(2)) << "the running tasks are cancelled";
+    std::this_thread::sleep_for(50ms);
+    std::lock_guard lock(probe->mutex);
+    EXPECT_EQ(probe->started.size(), 2u) << "no task starts once the run is cancelled";
 }
 
 }  // namespace

@@ -91,6 +91,11 @@ BodyPiece::~BodyPiece() {
     if (pool_ && buffer_) pool_->put(std::move(buffer_));
 }
 
+BodyPiece::BodyPiece(BodyPiece&& other) noexcept
+    : pool_(std::move(other.pool_)),
+      buffer_(std::move(other.buffer_)),
+      size_(std::exchange(other.size_, 0)) {}
+
 BodyPiece& BodyPiece::operator=(BodyPiece&& other) noexcept {
     if (this != &other) {
         if (pool_ && buffer_) pool_->put(std::move(buffer_));

@@ -46,10 +46,9 @@ public:
 
     BodyPiece(std::shared_ptr<Pool> pool, std::unique_ptr<char[]> buffer);
     ~BodyPiece();
-    BodyPiece(BodyPiece&&) noexcept = default;
+    BodyPiece(BodyPiece&& other) noexcept;
     BodyPiece& operator=(BodyPiece&& other) noexcept;
 
-    const char* data() const { return buffer_.get(); }
     std::size_t size() const { return size_; }
     std::string_view view() const { return {buffer_.get(), size_}; }
     operator std::string_view() const { return view(); }

@@ -1,6 +1,7 @@
 #pragma once
 // The downloads of one sync stage: one download task per item, in list order, at most
 // `stage_downloads` at a time, all counting into one byte total and one progress sink.
+#include <cstdint>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -20,6 +21,7 @@ struct StageDownloads {
     std::filesystem::path local;  // the synced folder
     std::string base;             // the download base, as update_base_url gives it
     std::string dir_name;         // the LaunchServer directory
+    std::uint64_t total = 0;      // the bytes of every item, for the progress reports
 };
 
 // Every item into `local`, verified. A task waiting for its turn is only its item; its job is

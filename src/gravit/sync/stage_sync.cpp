@@ -1,11 +1,8 @@
 // One sync stage: the "update" listing, the local plan, the downloads and the clean-up.
-#include <atomic>
-
 #include <fmt/format.h>
 #include <nlohmann/json.hpp>
 
 #include "gravit/download/download_http_client.hpp"
-#include "gravit/download/download_task.hpp"
 #include "gravit/download/progress.hpp"
 #include "gravit/download/update_url.hpp"
 #include "gravit/gravit_log.hpp"
@@ -17,7 +14,6 @@
 #include "gravit/sync/orphans.hpp"
 #include "gravit/sync/profile_sync.hpp"
 #include "gravit/sync/stage_downloads.hpp"
-#include "runtime/sync.hpp"
 
 namespace quorvane::gravit {
 
@@ -80,8 +76,12 @@ Task<LsResult<void>> fetch_items(runtime::asio::thread_pool& pool,
     if (!clear) co_return clear;
     auto client = download_http_client(pool);
     if (!client) co_return fail(std::move(client).error());
-    StageDownloads downloads{*client, std::move(sink), stage.local, std::move(base),
-                             stage.dir_name};
+    StageDownloads downloads{.client = *client,
+                             .sink = std::move(sink),
+                             .local = stage.local,
+                             .base = std::move(base),
+                             .dir_name = stage.dir_name,
+                             .total = sum};
     co_return co_await download_stage_items(std::move(downloads), std::move(plan.fetch));
 }
 

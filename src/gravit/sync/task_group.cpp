@@ -13,34 +13,20 @@
 #include <boost/asio/redirect_error.hpp>
 #include <boost/asio/strand.hpp>
 
-#include "runtime/sync.hpp"
-
 namespace quorvane::gravit {
 
 namespace asio = runtime::asio;
 
 namespace {
 
-struct TaskEnd {
-    LsResult<void> result;
-    std::optional<std::string> fault;
-};
-
-// One started task. It runs on its own strand so that its cancellation, posted there, never
-// races with the task itself.
+// One lane. It runs on its own strand so that its cancellation, posted there, never races with
+// the lane itself.
 struct Started {
     explicit Started(const asio::any_io_executor& executor) : strand(asio::make_strand(executor)) {}
 
     asio::strand<asio::any_io_executor> strand;
     asio::cancellation_signal cancel;
 };
-
-// A task's end as the one that awaits it sees it: its result, or the fault's text.
-LsResult<void> outcome_of(std::optional<TaskEnd> end) {
-    if (!end) return fail(LaunchServerError::http("task ended without a result"));
-    if (end->fault) return fail(LaunchServerError::http(std::move(*end->fault)));
-    return std::move(end->result);
-}
 
 std::string fault_text(const std::exception_ptr& error) {
     try {
@@ -51,50 +37,6 @@ std::string fault_text(const std::exception_ptr& error) {
         return "task ended abnormally";
     }
 }
-
-}  // namespace
-
-runtime::Task<LsResult<void>> run_in_start_order(std::vector<runtime::Task<LsResult<void>>> tasks) {
-    auto executor = co_await asio::this_coro::executor;
-    std::vector<std::shared_ptr<Started>> started;
-    std::vector<runtime::OneShot<TaskEnd>::Receiver> ends;
-    started.reserve(tasks.size());
-    ends.reserve(tasks.size());
-    for (auto& task : tasks) {
-        auto one = std::make_shared<Started>(executor);
-        auto [sender, receiver] = runtime::OneShot<TaskEnd>::make(executor);
-        auto on_end = [one, sender = std::move(sender)](std::exception_ptr error,
-                                                        LsResult<void> result) mutable {
-            TaskEnd end{std::move(result), std::nullopt};
-            if (error) end.fault = fault_text(error);
-            sender.send(std::move(end));
-        };
-        asio::co_spawn(one->strand, std::move(task),
-                       asio::bind_cancellation_slot(one->cancel.slot(), std::move(on_end)));
-        started.push_back(std::move(one));
-        ends.push_back(std::move(receiver));
-    }
-    tasks.clear();
-
-    LsResult<void> outcome = Ok{};
-    std::size_t awaited = 0;
-    while (awaited < ends.size()) {
-        std::optional<TaskEnd> end = co_await ends[awaited].receive();
-        ++awaited;
-        outcome = outcome_of(std::move(end));
-        if (!outcome) break;
-    }
-    if (outcome) co_return outcome;
-
-    for (std::size_t i = awaited; i < started.size(); ++i) {
-        auto one = started[i];
-        asio::post(one->strand, [one] { one->cancel.emit(asio::cancellation_type::terminal); });
-    }
-    for (std::size_t i = awaited; i < ends.size(); ++i) co_await ends[i].receive();
-    co_return outcome;
-}
-
-namespace {
 
 // The shared state of the lanes of one run: each lane takes the next index, runs its task and
 // takes the next, so a task that waits for its turn is only its index.
@@ -112,6 +54,8 @@ struct Lanes {
     std::optional<std::size_t> failed_at;
     LsResult<void> failure = Ok{};
     bool decided = false;
+    // The run stopped awaiting the lanes: no further task starts.
+    bool abandoned = false;
 
     // Under the mutex: whether the failure now decides the result, every task before it having
     // ended. True once.
@@ -139,7 +83,10 @@ runtime::Task<void> run_lane(std::shared_ptr<Lanes> lanes, std::shared_ptr<LaneC
         {
             std::lock_guard lock(lanes->mutex);
             // Tasks after a known failure can no longer change the result.
-            if (lanes->decided || lanes->next >= lanes->failed_at.value_or(lanes->count)) break;
+            if (lanes->decided || lanes->abandoned ||
+                lanes->next >= lanes->failed_at.value_or(lanes->count)) {
+                break;
+            }
             index = lanes->next++;
             lanes->current[lane] = index;
         }
@@ -185,22 +132,41 @@ runtime::Task<LsResult<void>> run_in_start_order(std::size_t count, std::size_t 
                        asio::bind_cancellation_slot(one->cancel.slot(), std::move(on_end)));
         started.push_back(std::move(one));
     }
+    auto stop_lanes = [&started] {
+        for (const auto& one : started) {
+            asio::post(one->strand, [one] { one->cancel.emit(asio::cancellation_type::terminal); });
+        }
+    };
     std::size_t ended = 0;
     while (ended < lane_count) {
         boost::system::error_code ec;
         LaneNews got = co_await news->async_receive(asio::redirect_error(asio::use_awaitable, ec));
-        if (ec) co_return fail(LaunchServerError::http("task ended without a result"));
+        if (ec) {
+            // This run itself was cancelled and returns at once; the lanes must not go on
+            // starting tasks for a caller that has stopped listening.
+            {
+                std::lock_guard lock(lanes->mutex);
+                lanes->abandoned = true;
+            }
+            stop_lanes();
+            co_return fail(LaunchServerError::http("task ended without a result"));
+        }
         if (!got.decided) {
             ++ended;
             continue;
         }
         // The tasks still running come after the failure: they are stopped.
-        for (const auto& one : started) {
-            asio::post(one->strand, [one] { one->cancel.emit(asio::cancellation_type::terminal); });
-        }
+        stop_lanes();
     }
     std::lock_guard lock(lanes->mutex);
     co_return std::move(lanes->failure);
+}
+
+runtime::Task<LsResult<void>> run_in_start_order(std::vector<runtime::Task<LsResult<void>>> tasks) {
+    const std::size_t count = tasks.size();
+    auto shared = std::make_shared<std::vector<runtime::Task<LsResult<void>>>>(std::move(tasks));
+    TaskMaker make = [shared](std::size_t index) { return std::move((*shared)[index]); };
+    co_return co_await run_in_start_order(count, count, std::move(make));
 }
 
 }  // namespace quorvane::gravit
