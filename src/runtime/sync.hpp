@@ -46,7 +46,7 @@ public:
     Task<Permit> acquire() {
         // A free place is taken at once. Waiters exist only while every place is taken, so
         // this never passes one of them.
-        if (places_.try_send(boost::system::error_code{})) co_return Permit(this);
+        if (auto permit = try_acquire()) co_return std::move(*permit);
         co_await places_.async_send(boost::system::error_code{}, asio::use_awaitable);
         co_return Permit(this);
     }
