@@ -51,8 +51,8 @@ server.on('connect', (req, client, head) => {
   const upstream = net.connect(Number(m[2]), address);
   track(upstream);
   upstream.once('error', () => {
-    if (!upstream.tunnelled) answer(502, 'Bad Gateway');
-    client.destroy();
+    if (upstream.tunnelled) client.destroy();
+    else answer(502, 'Bad Gateway');
   });
   upstream.once('connect', () => {
     upstream.tunnelled = true;

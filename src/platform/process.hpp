@@ -14,6 +14,10 @@ namespace quorvane::platform {
 bool process_alive(std::uint32_t pid);
 // True when the process's executable is a Java runtime (a program named "java" or "javaw").
 bool process_is_java(std::uint32_t pid);
+// The process's command line, the program path first; empty when it cannot be read.
+std::vector<std::string> process_command_line(std::uint32_t pid);
+// The file the process runs; none when it has ended or the system hides it (another user's).
+std::optional<std::filesystem::path> process_exe(std::uint32_t pid);
 // This process's id.
 std::uint32_t current_pid();
 // The running program file, canonical; empty when it cannot be determined.

@@ -4,12 +4,12 @@
 #include <chrono>
 #include <memory>
 #include <optional>
-#include <boost/system/error_code.hpp>
 #include <variant>
 
 #include <boost/asio/experimental/awaitable_operators.hpp>
 #include <boost/asio/experimental/concurrent_channel.hpp>
 #include <boost/asio/redirect_error.hpp>
+#include <boost/system/error_code.hpp>
 
 #include "runtime/runtime.hpp"
 
@@ -46,7 +46,7 @@ public:
     Task<Permit> acquire() {
         // A free place is taken at once. Waiters exist only while every place is taken, so
         // this never passes one of them.
-        if (places_.try_send(boost::system::error_code{})) co_return Permit(this);
+        if (auto permit = try_acquire()) co_return std::move(*permit);
         co_await places_.async_send(boost::system::error_code{}, asio::use_awaitable);
         co_return Permit(this);
     }
@@ -56,7 +56,9 @@ public:
     }
 
 private:
-    void release() { places_.try_receive([](boost::system::error_code) {}); }
+    void release() {
+        places_.try_receive([](boost::system::error_code) {});
+    }
 
     asio::experimental::concurrent_channel<void(boost::system::error_code)> places_;
 };
@@ -114,7 +116,8 @@ public:
             if (!channel_) return false;
             auto channel = std::move(channel_);
             // The channel stays open so the buffered value can still be received.
-            return channel->is_open() && channel->try_send(boost::system::error_code{}, std::move(value));
+            return channel->is_open() &&
+                   channel->try_send(boost::system::error_code{}, std::move(value));
         }
 
     private:
@@ -133,13 +136,15 @@ public:
         // Waits for the value; empty when the slot closed without one.
         Task<std::optional<T>> receive() {
             boost::system::error_code ec;
-            T value = co_await channel_->async_receive(asio::redirect_error(asio::use_awaitable, ec));
+            T value =
+                co_await channel_->async_receive(asio::redirect_error(asio::use_awaitable, ec));
             if (ec) co_return std::nullopt;
             co_return std::optional<T>(std::move(value));
         }
 
         // Waits at most `limit`. A value that is ready together with the deadline wins.
-        Task<std::pair<Outcome, std::optional<T>>> receive_for(std::chrono::steady_clock::duration limit) {
+        Task<std::pair<Outcome, std::optional<T>>> receive_for(
+            std::chrono::steady_clock::duration limit) {
             using namespace asio::experimental::awaitable_operators;
             asio::steady_timer timer(co_await asio::this_coro::executor, limit);
             auto result = co_await (receive() || timer.async_wait(asio::use_awaitable));

@@ -6,13 +6,9 @@
 
 #include <chrono>
 #include <cstdlib>
-#include <deque>
 #include <memory>
-#include <stdexcept>
 #include <string>
 #include <vector>
-
-#include <nlohmann/json.hpp>
 
 #include "build_settings.hpp"
 #include "config/data_dir.hpp"

@@ -1,15 +1,11 @@
 #include "platform/command_line.hpp"
 
-#include <fstream>
+#include "platform/process.hpp"
 
 namespace quorvane::platform {
 
 std::vector<std::string> command_line() {
-    std::ifstream in("/proc/self/cmdline", std::ios::binary);
-    std::vector<std::string> args;
-    std::string arg;
-    while (std::getline(in, arg, '\0')) args.push_back(arg);
-    return args;
+    return process_command_line(current_pid());
 }
 
 }  // namespace quorvane::platform

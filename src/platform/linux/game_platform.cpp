@@ -1,7 +1,8 @@
 #include "platform/game_platform.hpp"
 
-#include <fstream>
 #include <string>
+
+#include "platform/process.hpp"
 
 namespace quorvane::platform {
 
@@ -9,22 +10,14 @@ namespace {
 
 constexpr const char* script_shell = "/bin/sh";
 
-std::vector<std::string> command_line_of(std::uint32_t pid) {
-    std::ifstream in("/proc/" + std::to_string(pid) + "/cmdline", std::ios::binary);
-    std::vector<std::string> args;
-    std::string arg;
-    while (std::getline(in, arg, '\0')) args.push_back(arg);
-    return args;
-}
-
 // The process's program is the shell itself (the command line alone could be written by
 // anyone): /proc/<pid>/exe names the file the shell link leads to.
 bool runs_the_shell(std::uint32_t pid) {
+    const auto exe = process_exe(pid);
+    if (!exe) return false;
     std::error_code ec;
-    const auto exe = std::filesystem::read_symlink("/proc/" + std::to_string(pid) + "/exe", ec);
-    if (ec) return false;
     const auto shell = std::filesystem::canonical(script_shell, ec);
-    return !ec && exe == shell;
+    return !ec && *exe == shell;
 }
 
 }  // namespace
@@ -38,7 +31,7 @@ ScriptInvocation script_invocation(const std::filesystem::path& script) {
 }
 
 std::optional<std::filesystem::path> running_start_script(std::uint32_t pid) {
-    const auto args = command_line_of(pid);
+    const auto args = process_command_line(pid);
     if (args.size() != 2 || args[0] != script_shell || args[1].empty()) return std::nullopt;
     if (!runs_the_shell(pid)) return std::nullopt;
     return std::filesystem::path(args[1]);

@@ -45,14 +45,26 @@ bool process_alive(std::uint32_t pid) {
 
 bool process_is_java(std::uint32_t pid) {
     if (pid == 0 || pid > static_cast<std::uint32_t>(INT_MAX)) return false;
-    std::error_code ec;
-    const auto exe = std::filesystem::read_symlink(proc_dir(pid) / "exe", ec);
-    if (!ec) return is_java_name(exe);
+    if (const auto exe = process_exe(pid)) return is_java_name(*exe);
     // Another user's process hides its executable; its first argument still names the program.
+    const auto args = process_command_line(pid);
+    if (args.empty() || args[0].empty()) return false;
+    return is_java_name(args[0]);
+}
+
+std::vector<std::string> process_command_line(std::uint32_t pid) {
     std::ifstream in(proc_dir(pid) / "cmdline", std::ios::binary);
-    std::string argv0;
-    if (!std::getline(in, argv0, '\0') || argv0.empty()) return false;
-    return is_java_name(argv0);
+    std::vector<std::string> args;
+    std::string arg;
+    while (std::getline(in, arg, '\0')) args.push_back(arg);
+    return args;
+}
+
+std::optional<std::filesystem::path> process_exe(std::uint32_t pid) {
+    std::error_code ec;
+    auto exe = std::filesystem::read_symlink(proc_dir(pid) / "exe", ec);
+    if (ec) return std::nullopt;
+    return exe;
 }
 
 std::uint32_t current_pid() {
