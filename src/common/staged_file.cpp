@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <string>
@@ -29,12 +30,16 @@ std::error_code last_error() {
 
 // Room for the suffix within the usual 255-byte name limit.
 constexpr std::size_t max_stem = 200;
+constexpr std::string_view staged_mark = ".part-";
+// mkostemp fills this many letters and digits in.
+constexpr std::size_t unique_letters = 6;
 
 }  // namespace
 
 Result<StagedFile, std::error_code> StagedFile::create(const std::filesystem::path& target) {
     std::string name = target.filename().string().substr(0, max_stem);
-    std::string temp = (target.parent_path() / (name + ".part-XXXXXX")).string();
+    std::string temp =
+        (target.parent_path() / (name + std::string(staged_mark) + "XXXXXX")).string();
     int fd = ::mkostemp(temp.data(), O_CLOEXEC);
     if (fd < 0) return fail(last_error());
     // mkostemp makes the file 0600; the result is an ordinary file of the player's.
@@ -99,6 +104,16 @@ void StagedFile::discard() {
         ::unlink(temp_.c_str());
         pending_ = false;
     }
+}
+
+bool is_staged_file_name(std::string_view name) {
+    if (name.size() <= staged_mark.size() + unique_letters) return false;
+    const std::string_view tail = name.substr(name.size() - unique_letters);
+    const std::string_view mark =
+        name.substr(name.size() - unique_letters - staged_mark.size(), staged_mark.size());
+    return mark == staged_mark && std::all_of(tail.begin(), tail.end(), [](char c) {
+               return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
+           });
 }
 
 }  // namespace quorvane

@@ -43,4 +43,8 @@ private:
     bool pending_ = true;  // the temporary file exists and is ours to remove
 };
 
+// True for a name a staged file takes ("<target name>.part-XXXXXX"): what a writer that was
+// killed before it could commit or discard leaves behind.
+bool is_staged_file_name(std::string_view name);
+
 }  // namespace quorvane

@@ -7,6 +7,7 @@
 #include "common/os_error.hpp"
 #include "platform/files.hpp"
 #include "platform/paths.hpp"
+#include "platform/update_files.hpp"
 
 namespace quorvane::config {
 
@@ -15,6 +16,26 @@ namespace fs = std::filesystem;
 namespace {
 
 std::atomic<ShortcutRepair> shortcut_repair{nullptr};
+
+// The names the launcher writes at the top of its data directory (besides the asset folders of
+// the profiles); the tests check them against the names each writer uses.
+constexpr std::string_view launcher_entries[] = {"clients",
+                                                 "java",
+                                                 "runtime",
+                                                 "avatars",
+                                                 "tmp",
+                                                 "backup",
+                                                 "share",
+                                                 "config.json",
+                                                 "game.pid",
+                                                 "updater.log",
+                                                 "update-state.json",
+                                                 "pending-update.json",
+                                                 "last-deploy-error.txt",
+                                                 "discord-rpc.log",
+                                                 "keybinds.json",
+                                                 legacy_marker_name};
+constexpr std::string_view staging_prefix = ".deploy-staging-";
 
 // A folder itself, not a link to one.
 bool is_real_dir(const fs::path& p) {
@@ -48,6 +69,14 @@ void rename_aside(const fs::path& old_path, const fs::path& new_path, std::strin
 }
 
 }  // namespace
+
+bool is_launcher_entry(std::string_view name) {
+    for (std::string_view own : launcher_entries) {
+        if (name == own) return true;
+    }
+    return name.starts_with(staging_prefix) || name == platform::launcher_executable_name() ||
+           name == platform::restart_script_name();
+}
 
 fs::path launcher_data_dir() {
     return platform::local_data_base() / data_dir_name;

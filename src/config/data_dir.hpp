@@ -11,6 +11,12 @@ namespace quorvane::config {
 inline constexpr std::string_view data_dir_name = "Project Quorvane";
 inline constexpr std::string_view legacy_marker_name = ".legacy-migrated";
 
+// True when `name`, the first name of a path in the data directory, is one of the launcher's
+// own entries there: its folders (clients, Java runtimes, runtime jars, avatars, temporary files,
+// backups, icons), its settings, records and logs, its program, and the staging folders of a
+// running PLAY. Everything else in the data directory is a profile's asset folder or nothing.
+bool is_launcher_entry(std::string_view name);
+
 // The base folder (LOCALAPPDATA when set, else the XDG data home) joined with
 // "Project Quorvane". Names the folder only: creates and checks nothing.
 std::filesystem::path launcher_data_dir();

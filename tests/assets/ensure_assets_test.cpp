@@ -85,6 +85,20 @@ TEST_F(Assets, PresentIndexIsUsedAsItIs) {
     EXPECT_TRUE(take_events().empty());
 }
 
+TEST_F(Assets, WhatCutShortDownloadsLeftGoesWhenTheObjectComes) {
+    write_file(data_dir / "assets" / "indexes" / "7.json", index_of({"one"}));
+    serve_object("one");
+    const fs::path object = object_path("one");
+    const fs::path leftover = object.string() + ".part-Ab12Cd";
+    const fs::path not_ours = object.string() + ".part-notours";
+    write_file(leftover, "on");
+    write_file(not_ours, "kept");
+    ASSERT_TRUE(ensure(assets_profile()));
+    EXPECT_EQ(read_file(object), "one");
+    EXPECT_FALSE(fs::exists(leftover));
+    EXPECT_EQ(read_file(not_ours), "kept");
+}
+
 TEST_F(Assets, MissingIndexComesWithTheAssetFolderSync) {
     const fs::path folder = served / "assets";
     write_file(folder / "indexes" / "7.json", index_of({"one"}));

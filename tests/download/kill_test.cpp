@@ -73,12 +73,18 @@ TEST_F(DownloadTest, KilledMidBodyThenRunAgainCompletesAndVerifies) {
     auto again = test::run(rt, download_file(client(), url, dest, body.size(), sha1_of(body)));
     ASSERT_TRUE(again) << again.error().text();
     EXPECT_TRUE(test::read_file(dest) == body);
-    // What the killed process left is a visibly temporary name beside the file, never the file.
+    // What the killed process left is a visibly temporary name beside the file, never the file,
+    // and the clean-up of cut-short downloads takes it away.
+    std::size_t leftovers = 0;
     for (const auto& name : names_under(out())) {
         if (name != "client.jar") {
             EXPECT_EQ(name.rfind("client.jar.part-", 0), 0u) << name;
+            ++leftovers;
         }
     }
+    EXPECT_EQ(leftovers, 1u);
+    remove_download_leftovers(out());
+    EXPECT_EQ(names_under(out()), std::vector<std::string>{"client.jar"});
 }
 
 }  // namespace

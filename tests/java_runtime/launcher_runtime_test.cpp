@@ -140,7 +140,17 @@ INSTANTIATE_TEST_SUITE_P(
                 nullptr,
                 {{runtime_jar, "PK runtime"}},
                 {runtime_jar, authlib_jar},
-                "/launchserver/"}),
+                "/launchserver/"},
+        // What downloads cut short by a killed launcher left goes when the step runs again.
+        JarCase{"cut_short_downloads_cleared",
+                {{runtime_jar, "PK runtime"}, {authlib_jar, "PK authlib"}},
+                {{"launcher-runtime.jar.part-Ab12Cd", "PK half"},
+                 {"quorvane-authlib-inline.jar.part-q9W8e7", "PK hal"}},
+                nullptr,
+                {{runtime_jar, "PK runtime"},
+                 {"launcher-runtime.jar.part-Ab12Cd", ""},
+                 {"quorvane-authlib-inline.jar.part-q9W8e7", ""}},
+                {runtime_jar, authlib_jar}}),
     [](const auto& info) { return std::string(info.param.label); });
 
 TEST(IsJarFile, OnlyAFileStartingWithPK) {

@@ -233,10 +233,17 @@ TEST(RemovableExtra, ThePlayersOwnFilesStayInEveryClientSync) {
         "saves/world/level.dat", "saves/odd\\name", "screenshots/s.png", "options.txt",
         "optionsshaders.txt", "servers.dat", "quorvane_keybinds.json", "logs/latest.log",
         "crash-reports/c.txt", "resourcepacks/p.zip", "shaderpacks/s.zip",
-        // Nested under a player's name: kept too.
-        "mods/saves/x", "config/logs/l.txt"};
-    const std::vector<std::string> others = {"notes/mine.txt", "mods/old.jar", "mods/odd\\name",
-                                             "config/a.cfg", "minecraft.jar.part-Ab12Cd"};
+        // Nested under a player's name: kept too, even what looks like a cut-short download.
+        "mods/saves/x", "config/logs/l.txt", "saves/world/level.dat.part-Ab12Cd"};
+    const std::vector<std::string> others = {"notes/mine.txt",
+                                             "mods/old.jar",
+                                             "mods/odd\\name",
+                                             "config/a.cfg",
+                                             "minecraft.jar.part-Ab12Cd",
+                                             "config/deep/b.cfg.part-Q1w2E3"};
+    // What cut-short downloads left goes whatever the lists govern.
+    const std::vector<std::string> leftovers = {"minecraft.jar.part-Ab12Cd",
+                                                "config/deep/b.cfg.part-Q1w2E3"};
     const HashedDir server{{{"mods", HashedEntry::dir()},
                             {"config", HashedEntry::dir()},
                             {"minecraft.jar", HashedEntry::file(2)}}};
@@ -253,11 +260,11 @@ TEST(RemovableExtra, ThePlayersOwnFilesStayInEveryClientSync) {
          build_update_filter({"mods"}, {}, {}),
          OrphanRule::client,
          {"mods/old.jar", "mods/odd\\name"}},
-        // Loose entries the server does not know stay; download leftovers beside its files go.
+        // Loose entries the server does not know stay.
         {"full client sync",
          full_update_filter(),
          OrphanRule::full_client,
-         {"mods/old.jar", "mods/odd\\name", "config/a.cfg", "minecraft.jar.part-Ab12Cd"}},
+         {"mods/old.jar", "mods/odd\\name", "config/a.cfg"}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -273,7 +280,9 @@ TEST(RemovableExtra, ThePlayersOwnFilesStayInEveryClientSync) {
         remove_orphans(root, plan->extra);
         for (const auto& path : player) EXPECT_TRUE(fs::exists(root / path)) << path;
         for (const auto& path : others) {
-            const bool gone = std::find(c.gone.begin(), c.gone.end(), path) != c.gone.end();
+            const bool gone =
+                std::find(c.gone.begin(), c.gone.end(), path) != c.gone.end() ||
+                std::find(leftovers.begin(), leftovers.end(), path) != leftovers.end();
             EXPECT_EQ(fs::exists(root / path), !gone) << path;
         }
         // Folders both sides have are cleaned, never removed whole.
@@ -312,6 +321,60 @@ TEST(ClearDownloadPaths, NothingIsWrittenThroughALink) {
     ASSERT_FALSE(refused);
     EXPECT_NE(refused.error().text().find("kept"), std::string::npos);
     EXPECT_TRUE(fs::is_symlink(root / "kept"));
+}
+
+TEST(FolderPlan, ALinkStaysUnlessTheServerNeedsItsPathAndNothingBehindItMatches) {
+    TempDir tmp;
+    const fs::path root = tmp / "c";
+    // The player's own mods elsewhere, one of them byte for byte the server's.
+    write_file(tmp / "my-mods" / "x.jar", "PK x");
+    write_file(tmp / "my-shaders" / "s.zip", "PK s");
+    fs::create_directories(root);
+    fs::create_directory_symlink(tmp / "my-mods", root / "mods");
+    fs::create_directory_symlink(tmp / "my-shaders", root / "extras");
+    const HashedDir server{
+        {{"mods", HashedEntry::dir({{"x.jar", HashedEntry::file(4, sha1("PK x"))}})}}};
+
+    for (const auto rule : {OrphanRule::every_extra, OrphanRule::client}) {
+        FolderPlanOptions options;
+        options.orphans = rule;
+        auto plan = plan_folder_sync(server, root, build_update_filter({}, {}, {}), options);
+        ASSERT_TRUE(plan) << plan.error().text();
+        // What lies behind the link is the link target's: the server's file is fetched.
+        ASSERT_EQ(plan->fetch.size(), 1u);
+        EXPECT_EQ(plan->fetch[0].path, "mods/x.jar");
+        EXPECT_EQ(sorted_paths(plan->extra), std::vector<std::string>{"mods"});
+
+        ASSERT_TRUE(clear_download_paths(root, plan->fetch, plan->extra));
+        EXPECT_FALSE(fs::exists(fs::symlink_status(root / "mods")));
+        EXPECT_TRUE(plan->extra.map.empty()) << "removed once, not again after the downloads";
+        remove_orphans(root, plan->extra);
+        EXPECT_TRUE(fs::is_symlink(root / "extras"));
+        EXPECT_EQ(test::read_file(tmp / "my-mods" / "x.jar"), "PK x");
+        EXPECT_EQ(test::read_file(tmp / "my-shaders" / "s.zip"), "PK s");
+        fs::create_directory_symlink(tmp / "my-mods", root / "mods");
+    }
+}
+
+TEST(RemoveOrphans, AnEntryThatChangedKindSinceTheScanStays) {
+    TempDir tmp;
+    const fs::path root = tmp / "c";
+    write_file(root / "mods", "a file where the server has a folder");
+    write_file(root / "extra.cfg" / "inside", "a folder where the server has a file");
+    auto local = scan_local_dir(root, false);
+    ASSERT_TRUE(local);
+    const HashedDir server{{{"mods", HashedEntry::dir({{"m.jar", HashedEntry::file(2)}})},
+                            {"extra.cfg", HashedEntry::file(3)}}};
+    const TreeDiff diff =
+        diff_hashed_dirs(server, *local, accept_by(build_update_filter({}, {}, {})));
+    // The downloads put the server's entries in place of the scanned ones.
+    fs::remove(root / "mods");
+    write_file(root / "mods" / "m.jar", "PK");
+    fs::remove_all(root / "extra.cfg");
+    write_file(root / "extra.cfg", "cfg");
+    remove_orphans(root, diff.extra);
+    EXPECT_EQ(test::read_file(root / "mods" / "m.jar"), "PK");
+    EXPECT_EQ(test::read_file(root / "extra.cfg"), "cfg");
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 #include "gravit/assets/ensure_assets.hpp"
 
 #include <map>
+#include <set>
 
 #include <fmt/format.h>
 
@@ -62,6 +63,14 @@ Task<LsResult<void>> fetch_objects(SyncEnv env, std::vector<DownloadItem> items,
     run.semaphore = std::make_shared<runtime::Semaphore>(executor, asset_downloads);
     run.done = std::make_shared<std::atomic<std::uint64_t>>(0);
     run.sink = std::make_shared<ProgressSink>(env.emit_deploy_progress);
+
+    // An object still missing may have left a cut-short download beside its place.
+    std::set<fs::path> folders;
+    for (const auto& item : items) folders.insert((asset_folder / item.path).parent_path());
+    std::function<void()> tidying = [&folders] {
+        for (const auto& folder : folders) remove_download_leftovers(folder);
+    };
+    co_await runtime::run_blocking(*env.pool, std::move(tidying));
 
     // Entries sharing a hash name one file: it is fetched once, by the first entry's task.
     std::vector<AssetObjectJob> jobs;
@@ -142,6 +151,7 @@ Task<LsResult<void>> ensure_assets(SyncEnv env, std::string profile_uuid, Client
     }
     const std::string base(strip_trailing_slashes(http_url));
     if (!path_present(folders->asset_index_file)) {
+        remove_download_leftovers(folders->asset_index_file.parent_path());
         std::string url =
             fmt::format("{}/{}/indexes/{}.json", base, encode_path_segments(folders->asset_dir),
                         encode_path_segments(folders->asset_index));

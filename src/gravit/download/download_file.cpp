@@ -8,6 +8,7 @@
 #include "common/staged_file.hpp"
 #include "gravit/download/http_get.hpp"
 #include "net/http_status.hpp"
+#include "platform/folder_entries.hpp"
 
 namespace quorvane::gravit {
 
@@ -107,6 +108,16 @@ runtime::Task<LsResult<void>> download_file(DownloadClientPtr client, std::strin
         if (result) co_return Ok{};
         if (n >= max_attempts || !retried(result.error())) co_return result;
         co_await runtime::sleep_for(std::chrono::milliseconds(500 * n));
+    }
+}
+
+void remove_download_leftovers(const std::filesystem::path& folder) {
+    auto entries = platform::list_folder(folder, true);
+    if (!entries) return;
+    for (const auto& [name, stamp] : *entries) {
+        if (stamp.kind != platform::EntryKind::file || !is_staged_file_name(name)) continue;
+        const std::string names[] = {name};
+        (void)platform::remove_seen_entry(folder, names, stamp);
     }
 }
 

@@ -36,6 +36,10 @@ runtime::Task<LsResult<void>> download_file(DownloadClientPtr client, std::strin
                                             DownloadProgressFn progress = {},
                                             DownloadChecks checks = {});
 
+// Removes what downloads into `folder` that were cut short (the process killed) left there: its
+// regular files named like a staged file. Only for folders where no other download runs now.
+void remove_download_leftovers(const std::filesystem::path& folder);
+
 // A validator for jars: the body must start with the zip signature "PK".
 LsResult<void> require_zip_signature(const std::filesystem::path& staged);
 

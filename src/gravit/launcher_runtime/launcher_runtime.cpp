@@ -69,6 +69,7 @@ runtime::Task<LsResult<void>> ensure_launcher_runtime(runtime::asio::thread_pool
     std::error_code ec;
     fs::create_directories(runtime_dir, ec);
     if (ec) co_return fail(LaunchServerError::io(ec));
+    remove_download_leftovers(runtime_dir);
     auto base = launchserver_url(web_base);
     std::vector<std::string> runtime_addresses{fmt::format("{}/{}", base, runtime_jar),
                                                fmt::format("{}/{}", base, runtime_jar_second_name)};

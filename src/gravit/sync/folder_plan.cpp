@@ -13,14 +13,16 @@ LsResult<FolderPlan> plan_folder_sync(const HashedDir& server, const std::filesy
     TreeDiff diff = diff_hashed_dirs(server, local, accept_by(filter));
 
     FolderPlan plan;
-    plan.fetch = flatten_files(options.verify_all ? server : diff.mismatch);
-    drop_hidden_items(plan.fetch);
-    plan.candidates = plan.fetch.size();
+    plan.expected = flatten_files(options.verify_all ? server : diff.mismatch);
+    drop_hidden_items(plan.expected);
+    plan.candidates = plan.expected.size();
+    plan.fetch = plan.expected;
     if (options.pool)
         keep_invalid_items(plan.fetch, folder, *options.pool);
     else
         keep_invalid_items(plan.fetch, folder);
     plan.extra = removable_extra(std::move(diff.extra), server, options.orphans);
+    add_download_leftovers(plan.extra, local, options.orphans);
     return plan;
 }
 

@@ -29,9 +29,12 @@ struct FolderPlanOptions {
 struct FolderPlan {
     // Files to download, in the order of the server's tree.
     std::vector<DownloadItem> fetch;
-    // Candidates before the local check (hidden ones left out).
+    // The candidates before the local check (hidden ones left out): the server's files that
+    // must be in place, as regular files, when the stage ends.
+    std::vector<DownloadItem> expected;
     std::size_t candidates = 0;
-    // Local entries to remove once the downloads are done.
+    // Local entries to remove once the downloads are done, with what interrupted downloads
+    // left behind.
     HashedDir extra;
 };
 

@@ -11,7 +11,9 @@ bool digests_differ(const HashedEntry& a, const HashedEntry& b) {
 }
 
 HashedEntry file_copy(const HashedEntry& e) {
-    return HashedEntry::file(e.size, e.digest);
+    HashedEntry copy = HashedEntry::file(e.size, e.digest);
+    copy.seen = e.seen;
+    return copy;
 }
 
 std::string join_path(const std::string& prefix, const std::string& name) {
@@ -97,6 +99,24 @@ TreeDiff diff_hashed_dirs(const HashedDir& remote, const HashedDir& local,
                           const AcceptPath& accept) {
     return TreeDiff{diff_side(remote.map, local.map, accept, {}, true),
                     diff_side(local.map, remote.map, accept, {}, false)};
+}
+
+TreePath split_tree_path(std::string_view path) {
+    TreePath names;
+    std::size_t start = 0;
+    while (true) {
+        const std::size_t slash = path.find('/', start);
+        names.emplace_back(
+            path.substr(start, slash == std::string_view::npos ? slash : slash - start));
+        if (slash == std::string_view::npos) return names;
+        start = slash + 1;
+    }
+}
+
+std::string join_tree_path(const TreePath& names) {
+    std::string out;
+    for (const auto& name : names) out = join_path(out, name);
+    return out;
 }
 
 std::vector<DownloadItem> flatten_files(const HashedDir& tree, const std::string& prefix) {

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "gravit/download/download_item.hpp"
+#include "platform/folder_entries.hpp"
 
 namespace quorvane::gravit {
 
@@ -31,6 +32,9 @@ struct HashedEntry {
     // Dir in a comparison result: a folder that both sides have, holding only the entries that
     // differ. Such a folder is never removed as a whole, only what it lists.
     bool partial = false;
+    // A local entry: what the scan found on disk, so that a removal acts on that entry alone.
+    // Where an entry was found is not what it is: equality leaves this out.
+    std::optional<platform::EntryStamp> seen;
 
     static HashedEntry file(std::uint64_t size, std::optional<std::string> digest = {},
                             bool flag = false) {
@@ -49,7 +53,10 @@ struct HashedEntry {
     }
     bool is_file() const { return kind == Kind::File; }
     bool is_dir() const { return kind == Kind::Dir; }
-    bool operator==(const HashedEntry&) const = default;
+    bool operator==(const HashedEntry& other) const {
+        return kind == other.kind && size == other.size && digest == other.digest &&
+               flag == other.flag && map == other.map && partial == other.partial;
+    }
 };
 
 struct HashedDir {
@@ -59,6 +66,10 @@ struct HashedDir {
 
 // A path inside a tree: the names from its root.
 using TreePath = std::vector<std::string>;
+// The names of a "/"-joined path, and back.
+TreePath split_tree_path(std::string_view path);
+std::string join_tree_path(const TreePath& names);
+
 // Whether the sync governs a path (the update filter's test).
 using AcceptPath = std::function<bool(const TreePath&)>;
 

@@ -129,6 +129,18 @@ bool has_hidden_component(std::string_view path) {
     return false;
 }
 
+// A file that lies behind a link here (or behind anything but a folder) is the link target's,
+// never the server's: it never matches, and the download replaces the link.
+bool item_matches(const fs::path& folder, const DownloadItem& item) {
+    const TreePath names = split_tree_path(item.path);
+    if (names.size() > 1) {
+        const auto parent = platform::find_entry_below(
+            folder, std::span<const std::string>(names).first(names.size() - 1));
+        if (!parent || parent->kind != platform::EntryKind::folder) return false;
+    }
+    return verify_local_file(folder / item.path, item.size, item.digest);
+}
+
 // Drops the items marked valid, keeping the order of the rest.
 void erase_valid(std::vector<DownloadItem>& items, const std::vector<char>& valid) {
     std::size_t kept = 0;
@@ -156,8 +168,7 @@ struct ParallelCheck {
 
     void work() {
         for (std::size_t i = next++; i < items->size(); i = next++) {
-            const DownloadItem& item = (*items)[i];
-            valid[i] = verify_local_file(folder / item.path, item.size, item.digest);
+            valid[i] = item_matches(folder, (*items)[i]);
         }
     }
     void help() {
@@ -202,7 +213,7 @@ void drop_hidden_items(std::vector<DownloadItem>& items) {
 void keep_invalid_items(std::vector<DownloadItem>& items, const fs::path& folder) {
     std::vector<char> valid(items.size(), 0);
     for (std::size_t i = 0; i < items.size(); ++i) {
-        valid[i] = verify_local_file(folder / items[i].path, items[i].size, items[i].digest);
+        valid[i] = item_matches(folder, items[i]);
     }
     erase_valid(items, valid);
 }

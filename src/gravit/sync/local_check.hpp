@@ -23,7 +23,8 @@ bool verify_local_file(const std::filesystem::path& path, std::uint64_t size,
 // Removes the items whose path has a hidden component; the rest keep their order.
 void drop_hidden_items(std::vector<DownloadItem>& items);
 
-// Keeps the items whose local copy under `folder` does not match, in their order.
+// Keeps the items whose local copy under `folder` does not match, in their order. A copy reached
+// only through a link never matches.
 void keep_invalid_items(std::vector<DownloadItem>& items, const std::filesystem::path& folder);
 // The same, with the files checked in parallel on `pool` (the calling thread takes part).
 void keep_invalid_items(std::vector<DownloadItem>& items, const std::filesystem::path& folder,

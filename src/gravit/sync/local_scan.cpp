@@ -1,39 +1,35 @@
 #include "gravit/sync/local_scan.hpp"
 
 #include "common/digest.hpp"
-#include "common/text.hpp"
 
 namespace quorvane::gravit {
 
 namespace fs = std::filesystem;
+using platform::EntryKind;
 
 namespace {
 
-LsResult<void> scan_into(const fs::path& folder, bool with_digests, HashedMap& out) {
-    std::error_code ec;
-    fs::directory_iterator it(folder, ec);
-    if (ec) return fail(LaunchServerError::io(ec));
-    for (const fs::directory_iterator end; it != end; it.increment(ec)) {
-        const fs::directory_entry& entry = *it;
-        std::string name = lossy_utf8(entry.path().filename().native());
+LsResult<void> scan_into(const fs::path& folder, bool follow_folder, bool with_digests,
+                         HashedMap& out) {
+    auto entries = platform::list_folder(folder, follow_folder);
+    if (!entries) return fail(LaunchServerError::io(entries.error()));
+    for (auto& [name, stamp] : *entries) {
         if (is_hidden_name(name)) continue;
-        const fs::file_status status = entry.symlink_status(ec);
-        if (ec) return fail(LaunchServerError::io(ec));
-        if (fs::is_directory(status)) {
-            HashedEntry sub = HashedEntry::dir();
-            QV_TRY_VOID(scan_into(entry.path(), with_digests, sub.map));
-            out.insert_or_assign(std::move(name), std::move(sub));
-        } else if (fs::is_regular_file(status)) {
-            const std::uint64_t size = entry.file_size(ec);
-            if (ec) return fail(LaunchServerError::io(ec));
+        const fs::path path = folder / name;
+        HashedEntry entry;
+        if (stamp.kind == EntryKind::folder) {
+            entry = HashedEntry::dir();
+            QV_TRY_VOID(scan_into(path, false, with_digests, entry.map));
+        } else if (stamp.kind == EntryKind::file) {
             std::optional<std::string> digest;
-            if (with_digests) digest = QV_TRY(sha1_file(entry.path()));
-            out.insert_or_assign(std::move(name), HashedEntry::file(size, std::move(digest)));
+            if (with_digests) digest = QV_TRY(sha1_file(path));
+            entry = HashedEntry::file(stamp.size, std::move(digest));
         } else {
-            out.insert_or_assign(std::move(name), HashedEntry::file(foreign_entry_size));
+            entry = HashedEntry::file(foreign_entry_size);
         }
+        entry.seen = stamp;
+        out.insert_or_assign(std::move(name), std::move(entry));
     }
-    if (ec) return fail(LaunchServerError::io(ec));
     return Ok{};
 }
 
@@ -46,7 +42,7 @@ LsResult<HashedDir> scan_local_dir(const fs::path& folder, bool with_digests) {
     const fs::file_status status = fs::status(folder, ec);
     if (ec || !fs::exists(status)) return HashedDir{};
     HashedDir tree;
-    QV_TRY_VOID(scan_into(folder, with_digests, tree.map));
+    QV_TRY_VOID(scan_into(folder, true, with_digests, tree.map));
     return tree;
 }
 

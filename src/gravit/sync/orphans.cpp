@@ -7,11 +7,14 @@
 
 #include <fmt/format.h>
 
+#include "common/staged_file.hpp"
+#include "common/text.hpp"
 #include "gravit/gravit_log.hpp"
 
 namespace quorvane::gravit {
 
 namespace fs = std::filesystem;
+using platform::EntryKind;
 
 namespace {
 
@@ -27,13 +30,17 @@ bool is_player_name(std::string_view name) {
     return std::find(player_names.begin(), player_names.end(), name) != player_names.end();
 }
 
+bool seen_as(const HashedEntry& entry, EntryKind kind) {
+    return entry.seen && entry.seen->kind == kind;
+}
+
 // The entry without the player's files below it; a folder that loses some of its entries is
 // no longer removed as a whole. None when nothing of it may go.
 std::optional<HashedEntry> spare(const std::string& name, const HashedEntry& entry) {
     if (is_player_name(name)) return std::nullopt;
     if (entry.is_file()) return entry;
-    HashedEntry out = HashedEntry::dir({}, entry.flag);
-    out.partial = entry.partial;
+    HashedEntry out = entry;
+    out.map.clear();
     for (const auto& [child_name, child] : entry.map) {
         auto kept = spare(child_name, child);
         if (!kept || (kept->partial && !child.partial)) out.partial = true;
@@ -43,55 +50,71 @@ std::optional<HashedEntry> spare(const std::string& name, const HashedEntry& ent
     return out;
 }
 
-// The paths remove_orphans acts on: every file, and every folder that is extra as a whole.
-void removable_paths(const HashedMap& map, const std::string& prefix,
-                     std::vector<std::string>& out) {
-    for (const auto& [name, entry] : map) {
-        std::string path = prefix.empty() ? name : prefix + "/" + name;
-        if (entry.is_dir()) {
-            removable_paths(entry.map, path, out);
-            if (entry.partial) continue;
+// Drops the links at paths the server's tree has no entry for; a folder that loses an entry is
+// no longer removed whole. True when anything was dropped.
+bool drop_unneeded_links(HashedMap& extra, const HashedMap* server) {
+    bool dropped = false;
+    for (auto it = extra.begin(); it != extra.end();) {
+        const HashedEntry* counterpart = nullptr;
+        if (server) {
+            auto found = server->find(it->first);
+            if (found != server->end()) counterpart = &found->second;
         }
-        out.push_back(std::move(path));
+        HashedEntry& entry = it->second;
+        if (seen_as(entry, EntryKind::link) && !counterpart) {
+            it = extra.erase(it);
+            dropped = true;
+            continue;
+        }
+        const HashedMap* below = counterpart && counterpart->is_dir() ? &counterpart->map : nullptr;
+        if (entry.is_dir() && drop_unneeded_links(entry.map, below)) {
+            entry.partial = true;
+            dropped = true;
+            if (entry.map.empty()) {
+                it = extra.erase(it);
+                continue;
+            }
+        }
+        ++it;
+    }
+    return dropped;
+}
+
+struct Removal {
+    TreePath names;
+    platform::EntryStamp seen;
+};
+
+// What remove_orphans acts on: every file, and every folder that is extra as a whole.
+void removable_entries(const HashedMap& map, TreePath& at, std::vector<Removal>& out) {
+    for (const auto& [name, entry] : map) {
+        at.push_back(name);
+        if (entry.is_dir()) removable_entries(entry.map, at, out);
+        if (entry.seen && !(entry.is_dir() && entry.partial)) out.push_back({at, *entry.seen});
+        at.pop_back();
     }
 }
 
-// Removes one entry without following a link. True when a file (or link) was removed.
-bool remove_entry(const fs::path& target) {
-    std::error_code ec;
-    const fs::file_status status = fs::symlink_status(target, ec);
-    if (ec) return false;
-    if (fs::is_directory(status)) {
-        fs::remove_all(target, ec);
+bool remove_seen(const fs::path& folder, const TreePath& names, const platform::EntryStamp& seen) {
+    if (platform::remove_seen_entry(folder, names, seen) != platform::RemoveOutcome::removed) {
         return false;
     }
-    return fs::remove(target, ec);
+    gravit_log(fmt::format("deleted orphan {}", lossy_utf8(join_tree_path(names))));
+    return true;
 }
 
-const HashedEntry* find_entry(const HashedDir& tree, const std::vector<std::string_view>& names,
-                              std::size_t count) {
-    const HashedMap* map = &tree.map;
-    const HashedEntry* found = nullptr;
+// The entry of `tree` at the first `count` names, with the map holding it.
+std::pair<HashedMap*, HashedMap::iterator> find_in(HashedDir& tree, const TreePath& names,
+                                                   std::size_t count) {
+    HashedMap* map = &tree.map;
     for (std::size_t i = 0; i < count; ++i) {
-        if (!map) return nullptr;
-        auto it = map->find(std::string(names[i]));
-        if (it == map->end()) return nullptr;
-        found = &it->second;
-        map = found->is_dir() ? &found->map : nullptr;
+        auto it = map->find(names[i]);
+        if (it == map->end()) return {nullptr, {}};
+        if (i + 1 == count) return {map, it};
+        if (!it->second.is_dir()) return {nullptr, {}};
+        map = &it->second.map;
     }
-    return found;
-}
-
-std::vector<std::string_view> split_path(std::string_view path) {
-    std::vector<std::string_view> names;
-    std::size_t start = 0;
-    while (true) {
-        const std::size_t slash = path.find('/', start);
-        names.push_back(path.substr(
-            start, slash == std::string_view::npos ? std::string_view::npos : slash - start));
-        if (slash == std::string_view::npos) return names;
-        start = slash + 1;
-    }
+    return {nullptr, {}};
 }
 
 LaunchServerError blocked(const std::string& item, const std::string& by) {
@@ -99,32 +122,47 @@ LaunchServerError blocked(const std::string& item, const std::string& by) {
         "cannot write {}: {} is in the way and is not the server's to replace", item, by));
 }
 
-}  // namespace
-
-void remove_orphans(const fs::path& folder, const HashedDir& extra) {
-    std::vector<std::string> paths;
-    removable_paths(extra.map, {}, paths);
-    std::stable_sort(paths.begin(), paths.end(),
-                     [](const auto& a, const auto& b) { return a.size() > b.size(); });
-    if (paths.empty()) return;
-    gravit_log(fmt::format("removing {} orphan local file(s)/dir(s) under {}", paths.size(),
-                           folder.string()));
-    for (const auto& path : paths) {
-        if (remove_entry(folder / path)) gravit_log(fmt::format("deleted orphan {}", path));
-    }
-}
-
-namespace {
-
 // What an interrupted download of a server file leaves beside it ("<name>.part-XXXXXX").
 bool is_download_leftover(std::string_view name, const HashedMap& server) {
     const std::size_t mark = name.rfind(".part-");
     return mark != std::string_view::npos && server.contains(std::string(name.substr(0, mark)));
 }
 
+void collect_leftovers(const HashedMap& local, HashedMap& extra, bool spare_player) {
+    for (const auto& [name, entry] : local) {
+        if (spare_player && is_player_name(name)) continue;
+        auto listed = extra.find(name);
+        if (entry.is_dir()) {
+            // A folder extra as a whole goes with its leftovers already.
+            if (listed != extra.end() && !listed->second.partial) continue;
+            HashedEntry found = HashedEntry::dir();
+            found.partial = true;
+            collect_leftovers(entry.map, listed != extra.end() ? listed->second.map : found.map,
+                              spare_player);
+            if (listed == extra.end() && !found.map.empty()) extra.emplace(name, std::move(found));
+        } else if (seen_as(entry, EntryKind::file) && is_staged_file_name(name) &&
+                   listed == extra.end()) {
+            extra.emplace(name, entry);
+        }
+    }
+}
+
 }  // namespace
 
+void remove_orphans(const fs::path& folder, const HashedDir& extra) {
+    std::vector<Removal> entries;
+    TreePath at;
+    removable_entries(extra.map, at, entries);
+    std::stable_sort(entries.begin(), entries.end(),
+                     [](const auto& a, const auto& b) { return a.names.size() > b.names.size(); });
+    if (entries.empty()) return;
+    gravit_log(fmt::format("removing {} orphan local file(s)/dir(s) under {}", entries.size(),
+                           folder.string()));
+    for (const auto& [names, seen] : entries) remove_seen(folder, names, seen);
+}
+
 HashedDir removable_extra(HashedDir extra, const HashedDir& server, OrphanRule rule) {
+    drop_unneeded_links(extra.map, &server.map);
     if (rule == OrphanRule::every_extra) return extra;
     HashedDir out;
     for (const auto& [name, entry] : extra.map) {
@@ -137,11 +175,15 @@ HashedDir removable_extra(HashedDir extra, const HashedDir& server, OrphanRule r
     return out;
 }
 
+void add_download_leftovers(HashedDir& extra, const HashedDir& local, OrphanRule rule) {
+    collect_leftovers(local.map, extra.map, rule != OrphanRule::every_extra);
+}
+
 LsResult<void> clear_download_paths(const fs::path& folder, const std::vector<DownloadItem>& items,
-                                    const HashedDir& extra) {
+                                    HashedDir& extra) {
     std::set<std::string, std::less<>> folders_seen;
     for (const auto& item : items) {
-        const auto names = split_path(item.path);
+        const TreePath names = split_tree_path(item.path);
         std::string rel;
         for (std::size_t i = 0; i < names.size(); ++i) {
             if (i > 0) rel.push_back('/');
@@ -156,9 +198,16 @@ LsResult<void> clear_download_paths(const fs::path& folder, const std::vector<Do
                 continue;
             }
             if (last && !fs::is_directory(status)) break;
-            const HashedEntry* listed = find_entry(extra, names, i + 1);
-            if (!listed || listed->partial) return fail(blocked(item.path, rel));
-            if (remove_entry(folder / rel)) gravit_log(fmt::format("deleted orphan {}", rel));
+            auto [map, listed] = find_in(extra, names, i + 1);
+            if (!map || listed->second.partial || !listed->second.seen) {
+                return fail(blocked(item.path, rel));
+            }
+            const TreePath in_the_way(names.begin(), names.begin() + static_cast<long>(i) + 1);
+            if (!remove_seen(folder, in_the_way, *listed->second.seen)) {
+                return fail(blocked(item.path, rel));
+            }
+            // Gone now: the clean-up after the downloads must not meet it again.
+            map->erase(listed);
             break;
         }
     }

@@ -1,6 +1,8 @@
 #pragma once
 // Local entries the server's tree does not have: removed after a sync, moved out of the way of a
-// download, and spared in a client folder when they are the player's own.
+// download, and spared in a client folder when they are the player's own. A removal acts only on
+// the entry the scan recorded: the same entry, of the same kind, once, by its name on disk and
+// never through a link.
 #include <filesystem>
 #include <vector>
 
@@ -10,8 +12,9 @@
 
 namespace quorvane::gravit {
 
-// Removes every entry of `extra` under `folder`, deepest paths first; a folder goes with all it
-// holds, a symbolic link as the link alone. Failures are skipped; never fails.
+// Removes every entry of `extra` under `folder` that is still the one the scan saw, deepest paths
+// first; a folder goes with all it holds, a symbolic link as the link alone. An entry without a
+// scan's record, or replaced since, stays. Failures are skipped; never fails.
 void remove_orphans(const std::filesystem::path& folder, const HashedDir& extra);
 
 // Which of a folder's extra entries a sync may remove.
@@ -29,14 +32,19 @@ enum class OrphanRule {
     full_client,
 };
 
-// The part of `extra` that `rule` lets a sync remove.
+// The part of `extra` that `rule` lets a sync remove. Under every rule a link the player made
+// stays unless the server's tree has an entry at its path.
 HashedDir removable_extra(HashedDir extra, const HashedDir& server, OrphanRule rule);
+
+// Adds to `extra` what interrupted downloads left anywhere in the scanned folder `local`, the
+// player's own paths excepted under the client rules.
+void add_download_leftovers(HashedDir& extra, const HashedDir& local, OrphanRule rule);
 
 // Makes sure no download writes through something other than a folder: each item's parent
 // components under `folder` must be real folders (never symbolic links) and its own path must
-// not be a folder. Such an entry listed in `extra` (it is due for removal anyway) is removed
-// now; any other fails the sync before a byte is written.
+// not be a folder. Such an entry listed in `extra` (it is due for removal anyway) is removed now
+// and leaves `extra`; any other fails the sync before a byte is written.
 LsResult<void> clear_download_paths(const std::filesystem::path& folder,
-                                    const std::vector<DownloadItem>& items, const HashedDir& extra);
+                                    const std::vector<DownloadItem>& items, HashedDir& extra);
 
 }  // namespace quorvane::gravit

@@ -4,6 +4,7 @@
 
 #include "common/safe_path.hpp"
 #include "gravit/profile/java_version.hpp"
+#include "gravit/sync/folder_overlap.hpp"
 #include "json/reader.hpp"
 #include "platform/java_runtime_platform.hpp"
 
@@ -40,6 +41,7 @@ LsResult<ProfileFolders> profile_folders(const ClientProfile& profile,
         if (!is_safe_relative_path(f.asset_dir))
             return fail(unsafe("asset directory", f.asset_dir));
         if (!is_safe_component(f.asset_index)) return fail(unsafe("asset index", f.asset_index));
+        QV_TRY_VOID(check_asset_folder(profile, f.asset_dir));
     }
     if (!f.java_version.empty() && !is_safe_relative_path(f.java_version)) {
         return fail(unsafe("Java version", f.java_version));

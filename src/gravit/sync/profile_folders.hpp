@@ -26,12 +26,13 @@ struct ProfileFolders {
     std::filesystem::path asset_index_file;  // assets/indexes/<asset_index>.json
 };
 
-// Fails when the profile names no client directory, or when a name would reach outside its
-// folder ("..", an absolute path, a backslash, an empty component).
 // True when the metadata of `path` can be read, following links: something of that name is
 // there, whatever it holds.
 bool path_present(const std::filesystem::path& path);
 
+// Fails when the profile names no client directory, when a name would reach outside its
+// folder ("..", an absolute path, a backslash, an empty component), or when the asset folder
+// overlaps one of the launcher's own folders.
 LsResult<ProfileFolders> profile_folders(const ClientProfile& profile,
                                          const std::filesystem::path& data_dir);
 

@@ -9,6 +9,7 @@
 #include "gravit/download/download_http_client.hpp"
 #include "gravit/download/update_url.hpp"
 #include "gravit/gravit_log.hpp"
+#include "gravit/sync/folder_overlap.hpp"
 #include "gravit/sync/profile_folders.hpp"
 #include "platform/java_runtime_platform.hpp"
 
@@ -22,6 +23,13 @@ Task<LsResult<void>> sync_full_profile(SyncEnv env, ClientProfile profile, std::
                                        std::function<void()> client_synced) {
     auto folders = profile_folders(profile, data_dir);
     if (!folders) co_return fail(std::move(folders).error());
+    std::vector<ClientProfile> published;
+    {
+        auto client = co_await env.gravit->lock();
+        published = client->profiles;
+    }
+    auto apart = check_client_folder(profile, folders->dir_name, published, data_dir / "clients");
+    if (!apart) co_return apart;
 
     SyncStage client{std::string(stage_client), folders->dir_name, folders->client, verify_all,
                      skip_disk_check};

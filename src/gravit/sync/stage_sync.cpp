@@ -12,6 +12,7 @@
 #include "gravit/sync/folder_plan.hpp"
 #include "gravit/sync/hashed_dir_json.hpp"
 #include "gravit/sync/orphans.hpp"
+#include "gravit/sync/placed_files.hpp"
 #include "gravit/sync/profile_sync.hpp"
 #include "gravit/sync/stage_downloads.hpp"
 
@@ -62,17 +63,19 @@ StageFilter stage_filter(const ClientProfile& profile, const SyncStage& stage) {
             OrphanRule::client};
 }
 
+// `extra` loses what is removed here to make way for the downloads.
 Task<LsResult<void>> fetch_items(runtime::asio::thread_pool& pool,
                                  std::shared_ptr<ProgressSink> sink, fs::path data_dir,
-                                 SyncStage stage, std::string base, FolderPlan plan) {
+                                 SyncStage stage, std::string base, std::vector<DownloadItem> fetch,
+                                 HashedDir& extra) {
     std::uint64_t sum = 0;
-    for (const auto& item : plan.fetch) sum += item.size;
+    for (const auto& item : fetch) sum += item.size;
     auto room = check_disk_space(data_dir, sum, stage.skip_disk_check);
     if (!room) co_return room;
     std::error_code ec;
     fs::create_directories(stage.local, ec);
     if (ec) co_return fail(LaunchServerError::io(ec));
-    auto clear = clear_download_paths(stage.local, plan.fetch, plan.extra);
+    auto clear = clear_download_paths(stage.local, fetch, extra);
     if (!clear) co_return clear;
     auto client = download_http_client(pool);
     if (!client) co_return fail(std::move(client).error());
@@ -82,7 +85,7 @@ Task<LsResult<void>> fetch_items(runtime::asio::thread_pool& pool,
                              .base = std::move(base),
                              .dir_name = stage.dir_name,
                              .total = sum};
-    co_return co_await download_stage_items(std::move(downloads), std::move(plan.fetch));
+    co_return co_await download_stage_items(std::move(downloads), std::move(fetch));
 }
 
 }  // namespace
@@ -124,14 +127,18 @@ Task<LsResult<void>> sync_hdir(SyncEnv env, ClientProfile profile, fs::path data
                                stage.dir_name, plan->candidates - plan->fetch.size(),
                                plan->fetch.size()));
     }
-    HashedDir extra = plan->extra;
+    HashedDir extra = std::move(plan->extra);
     if (!plan->fetch.empty()) {
-        auto fetched =
-            co_await fetch_items(*env.pool, sink, data_dir, stage, listing->base, std::move(*plan));
+        auto fetched = co_await fetch_items(*env.pool, sink, data_dir, stage, listing->base,
+                                            std::move(plan->fetch), extra);
         if (!fetched) co_return fetched;
     }
-    std::function<void()> cleaning = [&stage, &extra] { remove_orphans(stage.local, extra); };
-    co_await runtime::run_blocking(*env.pool, std::move(cleaning));
+    std::function<LsResult<void>()> finishing = [&stage, &extra, &expected = plan->expected] {
+        remove_orphans(stage.local, extra);
+        return require_placed_files(stage.local, stage.dir_name, expected);
+    };
+    auto finished = co_await runtime::run_blocking(*env.pool, std::move(finishing));
+    if (!*finished) co_return std::move(*finished);
     sink->report(stage_event(stage.name, true));
     co_return Ok{};
 }

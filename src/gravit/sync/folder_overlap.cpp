@@ -1,0 +1,86 @@
+#include "gravit/sync/folder_overlap.hpp"
+
+#include <algorithm>
+
+#include <fmt/format.h>
+
+#include "common/safe_path.hpp"
+#include "config/data_dir.hpp"
+#include "gravit/sync/hashed_dir.hpp"
+#include "json/reader.hpp"
+#include "platform/folder_entries.hpp"
+
+namespace quorvane::gravit {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+std::string shown(std::string_view text) {
+    return json::debug_quote(text);
+}
+
+LaunchServerError overlap(const ClientProfile& profile, std::string_view what,
+                          std::string_view folder, std::string_view relation) {
+    return LaunchServerError::websocket(fmt::format(
+        "Profile {}: its {} {} {}", shown(profile.title), what, shown(folder), relation));
+}
+
+// One path is the other or lies inside it.
+bool nested(const TreePath& a, const TreePath& b) {
+    const std::size_t n = std::min(a.size(), b.size());
+    return std::equal(a.begin(), a.begin() + static_cast<long>(n), b.begin());
+}
+
+std::string folder_of(const ClientProfile& profile) {
+    return profile.dirName.empty() ? profile.title : profile.dirName;
+}
+
+// A folder the launcher only made on the way to client folders holds folders alone; one that
+// holds a file (a client's jars, its settings, its server list) is a client's.
+bool holds_files(const fs::path& folder) {
+    auto entries = platform::list_folder(folder, false);
+    if (!entries) return false;
+    return std::any_of(entries->begin(), entries->end(), [](const platform::FolderEntry& e) {
+        return !is_hidden_name(e.name) && e.stamp.kind != platform::EntryKind::folder;
+    });
+}
+
+}  // namespace
+
+LsResult<void> check_asset_folder(const ClientProfile& profile, std::string_view asset_dir) {
+    if (asset_dir.empty()) return Ok{};
+    const std::string first = split_tree_path(asset_dir).front();
+    if (!config::is_launcher_entry(first)) return Ok{};
+    return fail(
+        overlap(profile, "asset folder", asset_dir,
+                fmt::format("overlaps the launcher's own {} in its data directory", shown(first))));
+}
+
+LsResult<void> check_client_folder(const ClientProfile& profile, std::string_view dir_name,
+                                   const std::vector<ClientProfile>& published,
+                                   const fs::path& clients_dir) {
+    const TreePath own = split_tree_path(dir_name);
+    for (const auto& other : published) {
+        if (other.uuid == profile.uuid) continue;
+        const std::string other_dir = folder_of(other);
+        if (!is_safe_relative_path(other_dir) || !nested(own, split_tree_path(other_dir))) {
+            continue;
+        }
+        return fail(overlap(profile, "client folder", dir_name,
+                            fmt::format("overlaps the client folder {} of profile {}",
+                                        shown(other_dir), shown(other.title))));
+    }
+    fs::path on_the_way = clients_dir;
+    for (std::size_t i = 0; i + 1 < own.size(); ++i) {
+        on_the_way /= own[i];
+        if (!holds_files(on_the_way)) continue;
+        const TreePath outer(own.begin(), own.begin() + static_cast<long>(i) + 1);
+        return fail(overlap(profile, "client folder", dir_name,
+                            fmt::format("lies inside the client folder {} already on disk",
+                                        shown(join_tree_path(outer)))));
+    }
+    return Ok{};
+}
+
+}  // namespace quorvane::gravit
