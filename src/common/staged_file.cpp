@@ -36,6 +36,12 @@ constexpr std::size_t unique_letters = 6;
 
 }  // namespace
 
+unsigned replacement_mode(unsigned existing_mode) {
+    // The run bits of a runtime's programs carry over; a mode that shuts the owner out does
+    // not, since a file is often replaced precisely because it could not be read.
+    return (existing_mode & 07777) | S_IRUSR | S_IWUSR;
+}
+
 Result<StagedFile, std::error_code> StagedFile::create(const std::filesystem::path& target) {
     std::string name = target.filename().string().substr(0, max_stem);
     std::string temp =
@@ -45,7 +51,9 @@ Result<StagedFile, std::error_code> StagedFile::create(const std::filesystem::pa
     // mkostemp makes the file 0600; the result is an ordinary file of the player's.
     mode_t mode = 0644;
     struct stat st {};
-    if (::lstat(target.c_str(), &st) == 0 && S_ISREG(st.st_mode)) mode = st.st_mode & 07777;
+    if (::lstat(target.c_str(), &st) == 0 && S_ISREG(st.st_mode)) {
+        mode = replacement_mode(st.st_mode);
+    }
     ::fchmod(fd, mode);
     return StagedFile(target, temp, fd);
 }

@@ -10,10 +10,14 @@
 
 namespace quorvane {
 
+// The permission bits of a file put in place of one whose mode is `existing_mode`: the same bits,
+// with reading and writing for the owner always.
+unsigned replacement_mode(unsigned existing_mode);
+
 class StagedFile {
 public:
     // Creates "<target name>.part-XXXXXX" (unique) in the target's folder, which must exist.
-    // The new file takes the mode of an existing target file, else 0644.
+    // The new file takes replacement_mode of an existing target file, else 0644.
     static Result<StagedFile, std::error_code> create(const std::filesystem::path& target);
 
     StagedFile(StagedFile&& other) noexcept;

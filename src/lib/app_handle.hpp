@@ -9,6 +9,10 @@
 
 #include "json/record.hpp"
 
+namespace quorvane {
+struct UserSession;
+}
+
 namespace quorvane::lib {
 
 enum class Event {
@@ -22,11 +26,14 @@ enum class Event {
 };
 
 inline constexpr std::array<std::string_view, 7> event_names = {
-    "deploy-progress",      "game-running",           "game-stopped",      "game-crashed",
-    "game-connect-error",   "launcher-update-progress", "session-refreshed",
+    "deploy-progress",   "game-running",       "game-stopped",
+    "game-crashed",      "game-connect-error", "launcher-update-progress",
+    "session-refreshed",
 };
 
-constexpr std::string_view event_name(Event e) { return event_names[static_cast<std::size_t>(e)]; }
+constexpr std::string_view event_name(Event e) {
+    return event_names[static_cast<std::size_t>(e)];
+}
 
 class AppHandle {
 public:
@@ -47,6 +54,12 @@ void emit_event(AppHandle& app, Event event, const T& payload) {
     app.emit(event, json::to_json(payload));
 }
 
-inline void emit_event(AppHandle& app, Event event) { app.emit(event, "null"); }
+inline void emit_event(AppHandle& app, Event event) {
+    app.emit(event, "null");
+}
+
+// A session goes to the page only through session_refreshed_event (lib/session_event.hpp), which
+// leaves its refresh token out.
+void emit_event(AppHandle& app, Event event, const UserSession& session) = delete;
 
 }  // namespace quorvane::lib

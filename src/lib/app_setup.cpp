@@ -2,6 +2,7 @@
 
 #include "discord/presence.hpp"
 #include "discord/presence_loop.hpp"
+#include "lib/session_event.hpp"
 #include "update_runner/shortcuts.hpp"
 
 namespace quorvane::lib {
@@ -14,13 +15,8 @@ Result<void, std::string> app_setup(CommandEnv& env, WindowFactory& windows,
                                std::nullopt);
     env.runtime.spawn(discord::discord_presence_loop(env.presence));
     if (env.state) {
-        AppHandle* app = &env.app;
         env.runtime.spawn(gravit::session_refresh_loop(
-            env.state->gravit,
-            [app](const UserSession& session) {
-                emit_event(*app, Event::SessionRefreshed, session);
-            },
-            settings.session_refresh));
+            env.state->gravit, session_refreshed_event(&env.app), settings.session_refresh));
     }
     return windows.create_main_window();
 }

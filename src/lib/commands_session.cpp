@@ -3,9 +3,10 @@
 #include "gravit/profile/profile_commands.hpp"
 #include "gravit/session/restore_at_startup.hpp"
 #include "gravit/session/session_commands.hpp"
-#include "shared/user_session.hpp"
 #include "lib/command_table.hpp"
+#include "lib/session_event.hpp"
 #include "platform/credential_store.hpp"
+#include "shared/user_session.hpp"
 
 namespace quorvane::lib {
 
@@ -13,13 +14,6 @@ using namespace params;
 using build_entry::task;
 
 namespace {
-
-// "session-refreshed" with the session as the page may see it.
-gravit::SessionRefreshed announce_to(AppHandle* app) {
-    return [app](const UserSession& session) {
-        emit_event(*app, Event::SessionRefreshed, session);
-    };
-}
 
 runtime::Task<Result<RawJson, std::string>> diagnostics_command(boost::asio::thread_pool* pool) {
     auth_http::AuthHttpSettings settings;
@@ -43,7 +37,8 @@ void add_session_commands(std::vector<CommandEntry>& t) {
     t.push_back(task(
         "gravit_restore_session",
         [](AppHandle* app, std::shared_ptr<AppState> s) {
-            return gravit::gravit_restore_session(s->gravit, *s->credentials, announce_to(app));
+            return gravit::gravit_restore_session(s->gravit, *s->credentials,
+                                                  session_refreshed_event(app));
         },
         App{}, State{}));
     t.push_back(task(

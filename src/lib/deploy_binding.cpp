@@ -3,6 +3,7 @@
 #include "build_settings.hpp"
 #include "lib/game_watch_sink.hpp"
 #include "lib/self_update_binding.hpp"
+#include "lib/session_event.hpp"
 
 namespace quorvane::lib {
 
@@ -14,9 +15,7 @@ deploy::DeployServices deploy_services(AppHandle* app, std::shared_ptr<AppState>
     s.game_pid = state->game_pid;
     s.pool = pool;
     s.progress = [app](const DeployProgress& p) { emit_event(*app, Event::DeployProgress, p); };
-    s.session_refreshed = [app](const UserSession& session) {
-        emit_event(*app, Event::SessionRefreshed, session);
-    };
+    s.session_refreshed = session_refreshed_event(app);
     if (presence) {
         s.presence_launching = [presence] {
             discord::set_presence_kind(*presence, discord::PresenceKind::Launching, std::nullopt,

@@ -8,6 +8,7 @@
 #include "gravit/client/gravit_client.hpp"
 #include "gravit/download/early_download.hpp"
 #include "platform/credential_store.hpp"
+#include "platform/process.hpp"
 #include "update_runner/shortcuts.hpp"
 
 namespace quorvane::lib {
@@ -29,14 +30,25 @@ fs::path prepare_data_dir() {
 
 namespace {
 
-// Removes the folders in `folder` whose names begin with `prefix`.
+// Whether a staging folder named "<prefix><pid>-<n>" still belongs to a running launcher. The
+// clean-up runs before the one-instance check, so a second start must leave the first one's
+// folders alone; a name without a process id is a left-over.
+bool owned_by_running_launcher(std::string_view name, std::string_view prefix) {
+    name.remove_prefix(prefix.size());
+    const auto pid = parse_u32_decimal(name.substr(0, name.find('-')));
+    return pid && platform::process_runs_this_program(*pid);
+}
+
+// Removes the folders in `folder` whose names begin with `prefix`, but those of running
+// launchers.
 void remove_staging_folders(const fs::path& folder, std::string_view prefix) {
     std::error_code ec;
     fs::directory_iterator it(folder, ec);
     if (ec) return;
     for (; it != fs::directory_iterator(); it.increment(ec)) {
         if (ec) return;
-        if (!it->path().filename().string().starts_with(prefix)) continue;
+        const std::string name = it->path().filename().string();
+        if (!name.starts_with(prefix) || owned_by_running_launcher(name, prefix)) continue;
         // Only folders are staging left-overs; a file or a link of that name stays.
         std::error_code type_ec;
         if (fs::symlink_status(it->path(), type_ec).type() != fs::file_type::directory) continue;

@@ -18,12 +18,13 @@ inline constexpr std::string_view jre_staging_prefix = ".jre-staging-";
 // "runtime" and "avatars" in it; failures are ignored. Answers the data directory.
 std::filesystem::path prepare_data_dir();
 
-// Removes every folder in `<data_dir>/java` whose name begins with ".jre-staging-"; failures are
-// ignored.
+// Removes every folder in `<data_dir>/java` whose name begins with ".jre-staging-", except those
+// whose process id (".jre-staging-<pid>-<n>") is a running launcher; failures are ignored.
 void remove_jre_staging(const std::filesystem::path& data_dir);
 
 // Removes every folder in `<data_dir>` whose name begins with ".deploy-staging-" (downloads a
-// deploy started ahead of their steps and did not finish); failures are ignored.
+// deploy started ahead of their steps and did not finish), except those of a running launcher
+// as above; failures are ignored.
 void remove_deploy_staging(const std::filesystem::path& data_dir);
 
 // The first configuration load: only a non-blank `discord_client_id` is kept; errors dropped.

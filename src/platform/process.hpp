@@ -14,6 +14,9 @@ namespace quorvane::platform {
 bool process_alive(std::uint32_t pid);
 // True when the process's executable is a Java runtime (a program named "java" or "javaw").
 bool process_is_java(std::uint32_t pid);
+// True while the process runs the very program file this process runs: another start of the
+// launcher, whatever path it was started by.
+bool process_runs_this_program(std::uint32_t pid);
 // The process's command line, the program path first; empty when it cannot be read.
 std::vector<std::string> process_command_line(std::uint32_t pid);
 // The file the process runs; none when it has ended or the system hides it (another user's).

@@ -1,6 +1,7 @@
 // Start-up pieces: game.pid, the clean-ups and the presence holder.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #include <chrono>
@@ -9,9 +10,11 @@
 
 #include "discord/presence.hpp"
 #include "game_process/game_pid.hpp"
+#include "gravit/download/early_download.hpp"
 #include "lib/startup.hpp"
 #include "platform/spawn.hpp"
 #include "platform/temp_dir.hpp"
+#include "support/child_process.hpp"
 #include "support/temp_dir.hpp"
 #include "update_runner/cleanup.hpp"
 
@@ -198,6 +201,64 @@ TEST(Startup, RemovesDeployStagingFolders) {
     for (const auto& e : fs::directory_iterator(dir.path()))
         left.insert(e.path().filename().string());
     EXPECT_EQ(left, (std::set<std::string>{"clients", "deploy-staging-1", ".deploy-staging-file"}));
+}
+
+// A second start of the launcher cleans up while the first one may be in the middle of PLAY:
+// the staging folders of a running launcher stay; those of an ended process, of a running
+// program that is not the launcher and of a name without a process id go.
+TEST(Startup, StagingFoldersOfARunningLauncherStay) {
+    test::TempDir dir;
+    // Another launcher: a child of this very program, waiting until the test lets it go.
+    int gate[2];
+    ASSERT_EQ(::pipe2(gate, O_CLOEXEC), 0);  // the other programs must not hold it open
+    const pid_t launcher = ::fork();
+    if (launcher == 0) {
+        ::close(gate[1]);
+        char c;
+        (void)::read(gate[0], &c, 1);
+        ::_exit(0);
+    }
+    ::close(gate[0]);
+    const pid_t ended = ::fork();
+    if (ended == 0) ::_exit(0);
+    ::waitpid(ended, nullptr, 0);
+    // Once it has said so, the shell runs in place of this program.
+    test::ChildProcess::Options options;
+    options.args = {"-c", "echo ready; exec sleep 60"};
+    test::ChildProcess other("/bin/sh", options);
+    ASSERT_EQ(other.read_line(std::chrono::seconds(60)), "ready");
+
+    struct Case {
+        const char* owner;
+        std::string id;
+        bool stays;
+    };
+    const Case cases[] = {
+        {"this launcher", std::to_string(::getpid()), true},
+        {"another running launcher", std::to_string(launcher), true},
+        {"an ended process", std::to_string(ended), false},
+        {"a running program that is not the launcher", std::to_string(other.pid()), false},
+        {"no process id", "x", false},
+    };
+    const std::pair<fs::path, std::string_view> places[] = {
+        {dir.path() / "java", lib::jre_staging_prefix},
+        {dir.path(), gravit::staging_folder_prefix},
+    };
+    for (const auto& [folder, prefix] : places) {
+        for (const auto& c : cases) {
+            fs::create_directories(folder / (std::string(prefix) + c.id + "-0") / "bin");
+        }
+    }
+    lib::remove_jre_staging(dir.path());
+    lib::remove_deploy_staging(dir.path());
+    for (const auto& [folder, prefix] : places) {
+        for (const auto& c : cases) {
+            SCOPED_TRACE(std::string(prefix) + " of " + c.owner);
+            EXPECT_EQ(fs::exists(folder / (std::string(prefix) + c.id + "-0") / "bin"), c.stays);
+        }
+    }
+    ::close(gate[1]);
+    ::waitpid(launcher, nullptr, 0);
 }
 
 TEST(Cleanup, StaleExtractFoldersAndOldInstaller) {

@@ -111,7 +111,7 @@ LsResult<void> move_into_place(const fs::path& from, const fs::path& target) {
             fs::remove(from, ec);
             return Ok{};
         }
-        ::chmod(from.c_str(), existing.st_mode & 07777);
+        ::chmod(from.c_str(), replacement_mode(existing.st_mode));
     }
     if (::rename(from.c_str(), target.c_str()) == 0) return Ok{};
     if (errno != EXDEV) return fail(LaunchServerError::io(last_error()));

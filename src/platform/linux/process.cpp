@@ -1,6 +1,7 @@
 #include "platform/process.hpp"
 
 #include <signal.h>
+#include <sys/stat.h>
 #include <unistd.h>
 #include <cerrno>
 #include <climits>
@@ -50,6 +51,16 @@ bool process_is_java(std::uint32_t pid) {
     const auto args = process_command_line(pid);
     if (args.empty() || args[0].empty()) return false;
     return is_java_name(args[0]);
+}
+
+bool process_runs_this_program(std::uint32_t pid) {
+    if (!process_alive(pid)) return false;
+    // The link leads to the program file itself, so the paths it was started by do not matter.
+    struct stat theirs {};
+    struct stat ours {};
+    if (::stat((proc_dir(pid) / "exe").c_str(), &theirs) != 0) return false;
+    if (::stat("/proc/self/exe", &ours) != 0) return false;
+    return theirs.st_dev == ours.st_dev && theirs.st_ino == ours.st_ino;
 }
 
 std::vector<std::string> process_command_line(std::uint32_t pid) {
