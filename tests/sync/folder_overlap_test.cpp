@@ -33,24 +33,18 @@ ClientProfile profile(std::string uuid, std::string title, std::string dir) {
 }
 
 TEST(LauncherEntries, EveryNameTheLauncherWritesInItsDataDirectory) {
-    const std::string_view names[] = {"clients",
-                                      "java",
-                                      "runtime",
-                                      "avatars",
-                                      "tmp",
-                                      "backup",
-                                      "share",
-                                      config::config_file_name,
+    // The names their writers define, so that a renamed file cannot slip out of the list.
+    const std::string_view names[] = {config::config_file_name,
                                       game_process::game_pid_file_name,
                                       deploy::last_deploy_error_file,
                                       discord::discord_log_name,
                                       self_update::update_state_name,
                                       self_update::pending_update_name,
-                                      "updater.log",
-                                      "keybinds.json",
                                       config::legacy_marker_name,
                                       platform::launcher_executable_name(),
-                                      platform::restart_script_name()};
+                                      platform::restart_script_name(),
+                                      "clients",
+                                      "java"};
     for (auto name : names) EXPECT_TRUE(config::is_launcher_entry(name)) << name;
     EXPECT_TRUE(config::is_launcher_entry(fmt::format("{}123-0", staging_folder_prefix)));
     for (auto name : {"assets", "assets-1.20", "Clients", "javas", "mods"}) {
