@@ -1,9 +1,32 @@
-// The last steps of PLAY: the "launch" progress report, the game's start and its watch.
+// The last steps of PLAY: the "launch" progress report, the game's start and record, and its
+// watch.
+#include <cstdio>
+
+#include <fmt/format.h>
+
+#include "common/os_error.hpp"
 #include "deploy/deploy_run.hpp"
+#include "game_process/game_pid.hpp"
 #include "game_process/watch.hpp"
 #include "launch/launch_game.hpp"
 
 namespace quorvane::deploy {
+
+namespace {
+
+// Recorded before anything reports the game, so that a launcher stopped from here on still
+// leaves it named and the next PLAY or repair is refused while it runs. Without the record the
+// game still plays; only the reason is reported.
+void record_game(const std::filesystem::path& data_dir, std::uint32_t pid) {
+    auto written = game_process::write_game_pid(data_dir, pid);
+    if (written) return;
+    const std::string line =
+        fmt::format("[deploy] {} could not be written: {}\n", game_process::game_pid_file_name,
+                    os_error_text(written.error()));
+    std::fwrite(line.data(), 1, line.size(), stderr);
+}
+
+}  // namespace
 
 runtime::Task<StepOutcome> announce_launch(DeployRun& run) {
     if (run.services.progress) run.services.progress({"launch", "", 0, 1, 0, 100.0f});
@@ -19,6 +42,7 @@ runtime::Task<StepOutcome> start_game(DeployRun& run) {
     run.log_before_launch = game_process::log_cursor_now(run.dirs.client);
     auto started = launch::launch_game(*run.session, run.profile, run.dirs, settings);
     if (!started) co_return started.error().text();
+    record_game(run.data_dir, started->pid());
     run.game.emplace(std::move(*started));
     co_return std::nullopt;
 }
