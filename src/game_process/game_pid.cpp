@@ -1,11 +1,15 @@
 #include "game_process/game_pid.hpp"
 
-#include <fstream>
-#include <iterator>
+#include <atomic>
+#include <cerrno>
+#include <cstdio>
 #include <string>
+
+#include <fmt/format.h>
 
 #include "common/text.hpp"
 #include "common/utf8.hpp"
+#include "platform/files.hpp"
 #include "platform/game_platform.hpp"
 #include "platform/process.hpp"
 
@@ -18,6 +22,44 @@ std::optional<std::uint32_t> parse_pid(std::string_view text) {
 }
 
 namespace {
+
+constexpr std::string_view temp_record_prefix = "game.pid.tmp-";
+
+// Unique among this process's writes; the writer's id tells whether the file can still become
+// the record.
+fs::path temp_record_path(const fs::path& data_dir) {
+    static std::atomic<std::uint32_t> writes{0};
+    return data_dir / fmt::format("{}{}-{}", temp_record_prefix, platform::current_pid(), writes++);
+}
+
+std::error_code last_error() {
+    return {errno, std::generic_category()};
+}
+
+// A file made new for `text`, never one that is there already or a link's target. Not flushed
+// to the disk: the record only matters while the game runs, and a machine that stops ends the
+// game too, so a flush would only hold the game's start back.
+Result<void, std::error_code> write_new_file(const fs::path& file, std::string_view text) {
+    std::FILE* out = std::fopen(file.c_str(), "wbx");
+    if (!out) return fail(last_error());
+    std::error_code ec;
+    if (std::fwrite(text.data(), 1, text.size(), out) != text.size()) ec = last_error();
+    if (std::fclose(out) != 0 && !ec) ec = last_error();
+    if (ec) return fail(ec);
+    return Ok{};
+}
+
+// A temporary record whose writer has gone was cut off before its rename.
+void remove_left_over_records(const fs::path& data_dir) {
+    std::error_code ec;
+    for (const auto& entry : fs::directory_iterator(data_dir, ec)) {
+        const std::string name = entry.path().filename().string();
+        if (!name.starts_with(temp_record_prefix)) continue;
+        const std::string_view rest = std::string_view(name).substr(temp_record_prefix.size());
+        const auto writer = parse_pid(rest.substr(0, rest.find('-')));
+        if (writer && !platform::process_alive(*writer)) (void)platform::remove_file(entry.path());
+    }
+}
 
 bool is_start_script_name(const fs::path& file) {
     for (auto name : platform::start_script_names) {
@@ -55,22 +97,26 @@ bool is_our_game(std::uint32_t pid, const fs::path& data_dir) {
 }
 
 std::optional<std::uint32_t> read_game_pid(const fs::path& data_dir) {
-    const fs::path file = data_dir / game_pid_file_name;
-    std::ifstream in(file, std::ios::binary);
-    if (!in) return std::nullopt;
-    std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    if (in.bad() || !is_valid_utf8(text)) return std::nullopt;
-    const auto pid = parse_pid(trim(text));
+    const auto text = platform::read_whole_file(data_dir / game_pid_file_name);
+    if (!text || !is_valid_utf8(*text)) return std::nullopt;
+    const auto pid = parse_pid(trim(*text));
     if (!pid) return std::nullopt;
     if (is_our_game(*pid, data_dir)) return pid;
     remove_game_pid(data_dir);
     return std::nullopt;
 }
 
-bool write_game_pid(const fs::path& data_dir, std::uint32_t pid) {
-    std::ofstream out(data_dir / game_pid_file_name, std::ios::binary | std::ios::trunc);
-    out << pid;
-    return static_cast<bool>(out.flush());
+Result<void, std::error_code> write_game_pid(const fs::path& data_dir, std::uint32_t pid) {
+    const fs::path temp = temp_record_path(data_dir);
+    auto written = write_new_file(temp, std::to_string(pid));
+    if (written) {
+        std::error_code ec;
+        fs::rename(temp, data_dir / game_pid_file_name, ec);
+        if (ec) written = fail(ec);
+    }
+    if (!written) (void)platform::remove_file(temp);
+    remove_left_over_records(data_dir);
+    return written;
 }
 
 void remove_game_pid(const fs::path& data_dir) {

@@ -5,6 +5,9 @@
 #include <filesystem>
 #include <optional>
 #include <string_view>
+#include <system_error>
+
+#include "common/result.hpp"
 
 namespace quorvane::game_process {
 
@@ -13,8 +16,12 @@ inline constexpr std::string_view game_pid_file_name = "game.pid";
 // The recorded id when it names our game (`is_our_game`); a dead or recycled id deletes the file.
 // A missing, unreadable or unparsable file answers none and stays.
 std::optional<std::uint32_t> read_game_pid(const std::filesystem::path& data_dir);
-// Writes the id whole (no line feed).
-bool write_game_pid(const std::filesystem::path& data_dir, std::uint32_t pid);
+// Replaces the record with the id (no line feed) whole: it is written to a temporary file beside
+// it, "game.pid.tmp-<writer's id>-<n>", which is then renamed over it, so a reader finds the old
+// record or the new one, never a cut or empty file. A temporary file is never read as the record;
+// those of writers that have gone (cut off before their rename) are removed on the way.
+Result<void, std::error_code> write_game_pid(const std::filesystem::path& data_dir,
+                                             std::uint32_t pid);
 void remove_game_pid(const std::filesystem::path& data_dir);
 
 // Alive and not a zombie.

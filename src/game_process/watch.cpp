@@ -30,7 +30,6 @@ runtime::Task<void> watch_game_process(WatchedGame game, std::shared_ptr<GameWat
                                        std::shared_ptr<GamePidLock> game_pid,
                                        WatchOptions options) {
     const std::uint32_t pid = game.child.pid();
-    (void)write_game_pid(game.data_dir, pid);
     co_await record_running(*game_pid, pid);
     sink->game_running(pid);
     const std::string details =

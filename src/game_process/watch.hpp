@@ -1,7 +1,8 @@
 #pragma once
-// The watch over a game this launcher started: it records the game as running, tells the page
-// and the rich presence, retitles the game's windows, scans the new log text for a failed join,
-// and when the game ends reports a quick crash with the log's tail and forgets the game.
+// The watch over a game this launcher started and recorded in `game.pid`: it keeps the game as
+// the running one, tells the page and the rich presence, retitles the game's windows, scans the
+// new log text for a failed join, and when the game ends reports a quick crash with the log's
+// tail and forgets the game, its record included.
 #include <chrono>
 #include <cstdint>
 #include <filesystem>

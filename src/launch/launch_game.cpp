@@ -31,7 +31,8 @@ LaunchServerError launch_io_error(const std::error_code& ec) {
     return LaunchServerError::launch(os_error_text(ec));
 }
 
-LsResult<platform::ChildProcess> spawn_game(LaunchCommand command, const fs::path& data_dir) {
+LsResult<platform::ChildProcess> spawn_game(LaunchCommand command, const fs::path& data_dir,
+                                            const platform::BeforeStart& before_start) {
     std::optional<fs::path> argfile;
     if (command.is_java) {
         const auto version = java_feature_version(command.program);
@@ -41,8 +42,9 @@ LsResult<platform::ChildProcess> spawn_game(LaunchCommand command, const fs::pat
             argfile = std::move(*file);
         }
     }
-    auto child = platform::spawn_detached(
-        {command.program, std::move(command.args), command.working_dir, std::move(command.env)});
+    auto child = platform::spawn_detached_held(
+        {command.program, std::move(command.args), command.working_dir, std::move(command.env)},
+        before_start);
     if (!child) {
         if (argfile) {
             std::error_code ec;
@@ -62,33 +64,35 @@ LsResult<platform::ChildProcess> spawn_game(LaunchCommand command, const fs::pat
 LsResult<platform::ChildProcess> start_java_client(const UserSession& session,
                                                    const gravit::ClientProfile& profile,
                                                    const LaunchDirs& dirs,
-                                                   const LaunchSettings& settings) {
+                                                   const LaunchSettings& settings,
+                                                   const platform::BeforeStart& before_start) {
     auto command = java_client_command(session, profile, dirs, settings);
     if (!command) return fail(std::move(command).error());
-    return spawn_game(std::move(*command), dirs.root);
+    return spawn_game(std::move(*command), dirs.root, before_start);
 }
 
 LsResult<platform::ChildProcess> run_launch_script(const fs::path& script,
                                                    const UserSession& session,
-                                                   const fs::path& client_dir) {
+                                                   const fs::path& client_dir,
+                                                   const platform::BeforeStart& before_start) {
     std::error_code ec;
     const fs::path full = fs::absolute(script, ec);
-    return spawn_game(script_command(ec ? script : full, session, client_dir), {});
+    return spawn_game(script_command(ec ? script : full, session, client_dir), {}, before_start);
 }
 
 LsResult<platform::ChildProcess> launch_game(const UserSession& session,
                                              const gravit::ClientProfile& profile,
-                                             const LaunchDirs& dirs,
-                                             const LaunchSettings& settings) {
+                                             const LaunchDirs& dirs, const LaunchSettings& settings,
+                                             const platform::BeforeStart& before_start) {
     if (auto applied = keybinds::apply_game_language(dirs.client, settings.locale); !applied) {
         return fail(std::move(applied).error());
     }
     // A failure here leaves the player's previous bindings in the client; the game still starts.
     (void)keybinds::apply_keybinds_to_client(dirs.client, keybinds::load_saved_keybinds(dirs.root));
     if (auto script = find_start_script(dirs.client)) {
-        return run_launch_script(*script, session, dirs.client);
+        return run_launch_script(*script, session, dirs.client, before_start);
     }
-    return start_java_client(session, profile, dirs, settings);
+    return start_java_client(session, profile, dirs, settings, before_start);
 }
 
 }  // namespace quorvane::launch

@@ -55,6 +55,15 @@ private:
 // launcher's session. The error is the second try's.
 Result<ChildProcess, std::error_code> spawn_detached(const SpawnRequest& request);
 
+// Told the id of a started child before the child has run anything of its program.
+using BeforeStart = std::function<void(std::uint32_t)>;
+
+// `spawn_detached` for a program that must never run unnoticed: the child waits until
+// `before_start` has been told its id and has returned, and only then becomes the program. A
+// launcher that ends before that leaves no program running, as the waiting child ends with it.
+Result<ChildProcess, std::error_code> spawn_detached_held(const SpawnRequest& request,
+                                                          const BeforeStart& before_start);
+
 // Runs a program to its end with both output streams captured (at most `cap` bytes kept).
 // None when it cannot be started or is still running after `limit` (it is then killed).
 std::optional<std::string> run_for_output(const std::filesystem::path& program,

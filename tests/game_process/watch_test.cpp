@@ -10,6 +10,7 @@
 #include <mutex>
 #include <thread>
 
+#include "game_process/game_pid.hpp"
 #include "game_process/watch.hpp"
 #include "launch/launch_game.hpp"
 #include "platform/temp_dir.hpp"
@@ -37,7 +38,9 @@ public:
         // What others see once the game is announced.
         std::string recorded;
         if (auto held = lock_->try_lock(); held && **held) recorded = std::to_string(***held);
-        pid_file_ = test::read_file(data_dir_ / "game.pid");
+        std::error_code ec;
+        if (fs::exists(data_dir_ / "game.pid", ec))
+            pid_file_ = test::read_file(data_dir_ / "game.pid");
         pid_state_ = recorded;
         add("game-running:" + std::to_string(pid));
     }
@@ -259,6 +262,8 @@ TEST(Watch, OutcomesOfTheStandInGame) {
             const auto real = std::chrono::steady_clock::now();
             return (late && calls->fetch_add(1) > 0) ? real + 95s : real;
         };
+        // Recorded as the deploy records it, before the watch takes the game over.
+        ASSERT_TRUE(game_process::write_game_pid(client.dirs.root, pid));
         game_process::WatchedGame game{std::move(*child), client.dirs.root, client.dirs.client,
                                        "Steve", log};
         rt.spawn(game_process::watch_game_process(std::move(game), sink, lock, options));

@@ -1,9 +1,11 @@
 // Starting the game for real: the argument file of a Java 9+ runtime on the stand-in game (every
 // argument arrives unchanged, no token in the process table, the file private and gone when the
-// child is released), the command line of a Java 8 runtime, the start script, and the failures.
+// child is released), the command line of a Java 8 runtime, the start script, the failures, and
+// the game's process noted before it runs.
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 #include <chrono>
 #include <fstream>
@@ -12,6 +14,7 @@
 #include "launch/argfile.hpp"
 #include "launch/find_java.hpp"
 #include "launch/launch_game.hpp"
+#include "platform/process.hpp"
 #include "platform/temp_dir.hpp"
 #include "support/standin_game.hpp"
 #include "support/temp_dir.hpp"
@@ -182,6 +185,54 @@ TEST(Spawn, FailuresCarryTheSystemText) {
     auto no_folder = launch::spawn_game({"/bin/true", {}, tmp / "gone", {}, false}, tmp / "data");
     ASSERT_FALSE(no_folder);
     EXPECT_EQ(no_folder.error().text(), "Launch: No such file or directory (os error 2)");
+}
+
+// The game's process is noted before it runs anything, and a launcher that goes before it has
+// noted it leaves no game behind.
+TEST(Spawn, NothingRunsBeforeTheGameIsNoted) {
+    test::TempDir tmp;
+    fs::create_directories(tmp / "client");
+    const launch::LaunchCommand marks{
+        "/bin/sh", {"-c", "echo ran > \"$PWD/ran\""}, tmp / "client", {}, false};
+
+    std::optional<std::uint32_t> noted;
+    bool ran_before = true;
+    auto child = launch::spawn_game(marks, tmp / "data", [&](std::uint32_t pid) {
+        noted = pid;
+        ran_before = fs::exists(tmp / "client" / "ran");
+    });
+    ASSERT_TRUE(child) << child.error().text();
+    EXPECT_EQ(noted, child->pid());
+    EXPECT_FALSE(ran_before);
+    EXPECT_EQ(wait_exit(*child), 0);
+    EXPECT_TRUE(fs::exists(tmp / "client" / "ran"));
+    fs::remove(tmp / "client" / "ran");
+
+    // A launcher that ends while it notes the game: its child ends without running the program.
+    int ids[2];
+    ASSERT_EQ(::pipe(ids), 0);
+    const pid_t launcher = ::fork();
+    if (launcher == 0) {
+        ::close(ids[0]);
+        (void)launch::spawn_game(marks, tmp / "data", [&](std::uint32_t pid) {
+            (void)!::write(ids[1], &pid, sizeof pid);
+            ::_exit(0);
+        });
+        ::_exit(1);
+    }
+    ::close(ids[1]);
+    std::uint32_t held = 0;
+    ASSERT_EQ(::read(ids[0], &held, sizeof held), static_cast<ssize_t>(sizeof held));
+    ::close(ids[0]);
+    int status = 0;
+    ASSERT_EQ(::waitpid(launcher, &status, 0), launcher);
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+    const auto deadline = std::chrono::steady_clock::now() + patience;
+    while (platform::process_alive(held) && std::chrono::steady_clock::now() < deadline) {
+        std::this_thread::sleep_for(20ms);
+    }
+    ASSERT_FALSE(platform::process_alive(held));
+    EXPECT_FALSE(fs::exists(tmp / "client" / "ran"));
 }
 
 TEST(Argfile, StaleFilesOfEndedLaunchersGo) {

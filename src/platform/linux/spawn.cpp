@@ -23,20 +23,6 @@ std::int32_t exit_code_of(int status) {
     return -1;
 }
 
-// The launcher's environment with the request's variables replacing any of the same name.
-std::vector<std::string> child_environment(const SpawnRequest& request) {
-    std::vector<std::string> out;
-    for (char** e = environ; e && *e; ++e) {
-        const std::string_view entry(*e);
-        const auto name = entry.substr(0, entry.find('='));
-        bool replaced = false;
-        for (const auto& [key, value] : request.env) replaced = replaced || key == name;
-        if (!replaced) out.emplace_back(entry);
-    }
-    for (const auto& [key, value] : request.env) out.push_back(key + "=" + value);
-    return out;
-}
-
 // One posix_spawn with the default signal state; `output_fd` (when set) becomes both output
 // streams.
 int spawn_once(pid_t& pid, const std::string& program, std::vector<std::string>& argv_items,
