@@ -109,7 +109,7 @@ runtime::Task<StepOutcome> copy_profile(DeployRun& run) {
     auto found = gravit::find_profile((*run.client)->profiles, run.profile_uuid);
     if (!found) co_return std::string(profile_missing_text);
     run.profile = std::move(*found);
-    run.folder_name = launch::profile_folder_name(run.profile);
+    run.folder_name = gravit::profile_folder_name(run.profile);
     run.web_base = (*run.client)->http_url;
     co_return std::nullopt;
 }

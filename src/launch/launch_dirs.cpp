@@ -7,15 +7,11 @@ namespace quorvane::launch {
 
 namespace fs = std::filesystem;
 
-const std::string& profile_folder_name(const gravit::ClientProfile& profile) {
-    return profile.dirName.empty() ? profile.title : profile.dirName;
-}
-
 LaunchDirs launch_dirs(const fs::path& data_dir, const gravit::ClientProfile& profile) {
     const std::string java_version = gravit::profile_java_version(profile);
     return {
         .root = data_dir,
-        .client = data_dir / "clients" / profile_folder_name(profile),
+        .client = data_dir / "clients" / gravit::profile_folder_name(profile),
         .java = java_version.empty() ? data_dir / "java" : data_dir / "java" / java_version,
         .runtime = data_dir / "runtime",
         .assets = profile.assetDir.empty() ? data_dir : data_dir / profile.assetDir,

@@ -19,9 +19,6 @@ struct LaunchDirs {
 // Computes the folders; creates nothing.
 LaunchDirs launch_dirs(const std::filesystem::path& data_dir, const gravit::ClientProfile& profile);
 
-// The profile's folder name: `dirName`, or `title` when that is empty.
-const std::string& profile_folder_name(const gravit::ClientProfile& profile);
-
 // The native-library folder of a client folder.
 std::filesystem::path natives_dir(const std::filesystem::path& client_dir);
 

@@ -59,9 +59,9 @@ private:
 };
 
 // Moves a finished download over `target`, which takes the mode of a file already there as a
-// download straight to the target would have (replacement_mode). A target that already holds the same bytes is
-// left as it is and the download dropped. Across file systems the bytes are copied beside the
-// target first, so the target is never half written.
+// download straight to the target would have (replacement_mode). A target that already holds the
+// same bytes is left as it is and the download dropped. Across file systems the bytes are copied
+// beside the target first, so the target is never half written.
 LsResult<void> move_into_place(const std::filesystem::path& from,
                                const std::filesystem::path& target);
 

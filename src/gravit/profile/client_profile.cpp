@@ -58,6 +58,10 @@ std::optional<ClientProfile> clone_profile(const std::optional<ClientProfile>& p
     return profile;
 }
 
+const std::string& profile_folder_name(const ClientProfile& profile) {
+    return profile.dirName.empty() ? profile.title : profile.dirName;
+}
+
 Result<ProfileListReading, std::string> parse_profile_list(const nlohmann::json& array) {
     if (!array.is_array()) return fail(std::string("invalid type: expected a sequence"));
     ProfileListReading reading;

@@ -59,6 +59,9 @@ Result<ClientProfile, std::string> client_profile_from_text(std::string_view tex
 std::string client_profile_to_json(const ClientProfile& profile);
 std::optional<ClientProfile> clone_profile(const std::optional<ClientProfile>& profile);
 
+// The profile's client folder name: `dirName`, or `title` when that is empty.
+const std::string& profile_folder_name(const ClientProfile& profile);
+
 // A profile list read from the "profiles" array: the readable profiles in array order and, for
 // each element that did not read, its index and the reader's text. Old LaunchServers publish
 // profiles this launcher cannot read beside ones it can; one such element must not hide the

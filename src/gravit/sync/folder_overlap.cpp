@@ -16,24 +16,17 @@ namespace fs = std::filesystem;
 
 namespace {
 
-std::string shown(std::string_view text) {
-    return json::debug_quote(text);
-}
-
 LaunchServerError overlap(const ClientProfile& profile, std::string_view what,
                           std::string_view folder, std::string_view relation) {
-    return LaunchServerError::websocket(fmt::format(
-        "Profile {}: its {} {} {}", shown(profile.title), what, shown(folder), relation));
+    return LaunchServerError::websocket(fmt::format("Profile {}: its {} {} {}",
+                                                    json::debug_quote(profile.title), what,
+                                                    json::debug_quote(folder), relation));
 }
 
 // One path is the other or lies inside it.
 bool nested(const TreePath& a, const TreePath& b) {
     const std::size_t n = std::min(a.size(), b.size());
     return std::equal(a.begin(), a.begin() + static_cast<long>(n), b.begin());
-}
-
-std::string folder_of(const ClientProfile& profile) {
-    return profile.dirName.empty() ? profile.title : profile.dirName;
 }
 
 // A folder the launcher only made on the way to client folders holds folders alone; one that
@@ -52,9 +45,9 @@ LsResult<void> check_asset_folder(const ClientProfile& profile, std::string_view
     if (asset_dir.empty()) return Ok{};
     const std::string first = split_tree_path(asset_dir).front();
     if (!config::is_launcher_entry(first)) return Ok{};
-    return fail(
-        overlap(profile, "asset folder", asset_dir,
-                fmt::format("overlaps the launcher's own {} in its data directory", shown(first))));
+    return fail(overlap(profile, "asset folder", asset_dir,
+                        fmt::format("overlaps the launcher's own {} in its data directory",
+                                    json::debug_quote(first))));
 }
 
 LsResult<void> check_client_folder(const ClientProfile& profile, std::string_view dir_name,
@@ -63,13 +56,14 @@ LsResult<void> check_client_folder(const ClientProfile& profile, std::string_vie
     const TreePath own = split_tree_path(dir_name);
     for (const auto& other : published) {
         if (other.uuid == profile.uuid) continue;
-        const std::string other_dir = folder_of(other);
+        const std::string& other_dir = profile_folder_name(other);
         if (!is_safe_relative_path(other_dir) || !nested(own, split_tree_path(other_dir))) {
             continue;
         }
-        return fail(overlap(profile, "client folder", dir_name,
-                            fmt::format("overlaps the client folder {} of profile {}",
-                                        shown(other_dir), shown(other.title))));
+        return fail(
+            overlap(profile, "client folder", dir_name,
+                    fmt::format("overlaps the client folder {} of profile {}",
+                                json::debug_quote(other_dir), json::debug_quote(other.title))));
     }
     fs::path on_the_way = clients_dir;
     for (std::size_t i = 0; i + 1 < own.size(); ++i) {
@@ -78,7 +72,7 @@ LsResult<void> check_client_folder(const ClientProfile& profile, std::string_vie
         const TreePath outer(own.begin(), own.begin() + static_cast<long>(i) + 1);
         return fail(overlap(profile, "client folder", dir_name,
                             fmt::format("lies inside the client folder {} already on disk",
-                                        shown(join_tree_path(outer)))));
+                                        json::debug_quote(join_tree_path(outer)))));
     }
     return Ok{};
 }

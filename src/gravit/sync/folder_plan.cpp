@@ -15,7 +15,6 @@ LsResult<FolderPlan> plan_folder_sync(const HashedDir& server, const std::filesy
     FolderPlan plan;
     plan.expected = flatten_files(options.verify_all ? server : diff.mismatch);
     drop_hidden_items(plan.expected);
-    plan.candidates = plan.expected.size();
     plan.fetch = plan.expected;
     if (options.pool)
         keep_invalid_items(plan.fetch, folder, *options.pool);

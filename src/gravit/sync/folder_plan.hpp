@@ -32,7 +32,6 @@ struct FolderPlan {
     // The candidates before the local check (hidden ones left out): the server's files that
     // must be in place, as regular files, when the stage ends.
     std::vector<DownloadItem> expected;
-    std::size_t candidates = 0;
     // Local entries to remove once the downloads are done, with what interrupted downloads
     // left behind.
     HashedDir extra;

@@ -27,7 +27,7 @@ bool path_present(const std::filesystem::path& path) {
 LsResult<ProfileFolders> profile_folders(const ClientProfile& profile,
                                          const std::filesystem::path& data_dir) {
     ProfileFolders f;
-    f.dir_name = profile.dirName.empty() ? profile.title : profile.dirName;
+    f.dir_name = profile_folder_name(profile);
     if (f.dir_name.empty())
         return fail(LaunchServerError::websocket(std::string(no_update_dir_text)));
     f.asset_dir = profile.assetDir;

@@ -122,9 +122,9 @@ Task<LsResult<void>> sync_hdir(SyncEnv env, ClientProfile profile, fs::path data
     LsResult<FolderPlan> plan = std::move(*planned);
     if (!plan) co_return fail(std::move(plan).error());
 
-    if (plan->fetch.size() != plan->candidates) {
+    if (plan->fetch.size() != plan->expected.size()) {
         gravit_log(fmt::format("sync {}: skipping {} already-matching file(s), downloading {}",
-                               stage.dir_name, plan->candidates - plan->fetch.size(),
+                               stage.dir_name, plan->expected.size() - plan->fetch.size(),
                                plan->fetch.size()));
     }
     HashedDir extra = std::move(plan->extra);
