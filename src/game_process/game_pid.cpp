@@ -1,8 +1,5 @@
 #include "game_process/game_pid.hpp"
 
-#include <atomic>
-#include <cerrno>
-#include <cstdio>
 #include <string>
 
 #include <fmt/format.h>
@@ -24,30 +21,6 @@ std::optional<std::uint32_t> parse_pid(std::string_view text) {
 namespace {
 
 constexpr std::string_view temp_record_prefix = "game.pid.tmp-";
-
-// Unique among this process's writes; the writer's id tells whether the file can still become
-// the record.
-fs::path temp_record_path(const fs::path& data_dir) {
-    static std::atomic<std::uint32_t> writes{0};
-    return data_dir / fmt::format("{}{}-{}", temp_record_prefix, platform::current_pid(), writes++);
-}
-
-std::error_code last_error() {
-    return {errno, std::generic_category()};
-}
-
-// A file made new for `text`, never one that is there already or a link's target. Not flushed
-// to the disk: the record only matters while the game runs, and a machine that stops ends the
-// game too, so a flush would only hold the game's start back.
-Result<void, std::error_code> write_new_file(const fs::path& file, std::string_view text) {
-    std::FILE* out = std::fopen(file.c_str(), "wbx");
-    if (!out) return fail(last_error());
-    std::error_code ec;
-    if (std::fwrite(text.data(), 1, text.size(), out) != text.size()) ec = last_error();
-    if (std::fclose(out) != 0 && !ec) ec = last_error();
-    if (ec) return fail(ec);
-    return Ok{};
-}
 
 // A temporary record whose writer has gone was cut off before its rename.
 void remove_left_over_records(const fs::path& data_dir) {
@@ -107,14 +80,11 @@ std::optional<std::uint32_t> read_game_pid(const fs::path& data_dir) {
 }
 
 Result<void, std::error_code> write_game_pid(const fs::path& data_dir, std::uint32_t pid) {
-    const fs::path temp = temp_record_path(data_dir);
-    auto written = write_new_file(temp, std::to_string(pid));
-    if (written) {
-        std::error_code ec;
-        fs::rename(temp, data_dir / game_pid_file_name, ec);
-        if (ec) written = fail(ec);
-    }
-    if (!written) (void)platform::remove_file(temp);
+    // Not flushed to the disk: the record only matters while the game runs, and a machine that
+    // stops ends the game too, so a flush would only hold the game's start back.
+    auto written = platform::replace_file_unflushed(
+        data_dir / game_pid_file_name, std::to_string(pid),
+        fmt::format("{}{}-", temp_record_prefix, platform::current_pid()));
     remove_left_over_records(data_dir);
     return written;
 }

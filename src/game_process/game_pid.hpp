@@ -17,9 +17,11 @@ inline constexpr std::string_view game_pid_file_name = "game.pid";
 // A missing, unreadable or unparsable file answers none and stays.
 std::optional<std::uint32_t> read_game_pid(const std::filesystem::path& data_dir);
 // Replaces the record with the id (no line feed) whole: it is written to a temporary file beside
-// it, "game.pid.tmp-<writer's id>-<n>", which is then renamed over it, so a reader finds the old
-// record or the new one, never a cut or empty file. A temporary file is never read as the record;
-// those of writers that have gone (cut off before their rename) are removed on the way.
+// it, "game.pid.tmp-<writer's id>-<six random letters>", made new, so whatever a killed writer
+// left (even one that had the same id) never stands in the way. It is then renamed over the
+// record, so a reader finds the old record or the new one, never a cut or empty file. A
+// temporary file is never read as the record; those of writers that have gone (cut off before
+// their rename) are removed on the way.
 Result<void, std::error_code> write_game_pid(const std::filesystem::path& data_dir,
                                              std::uint32_t pid);
 void remove_game_pid(const std::filesystem::path& data_dir);

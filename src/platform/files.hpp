@@ -24,6 +24,13 @@ Result<std::string, std::error_code> read_whole_file(const std::filesystem::path
 Result<void, std::error_code> write_file_atomic(const std::filesystem::path& path,
                                                 std::string_view content);
 
+// `write_file_atomic` without the flush to the disk, for a record that only matters while the
+// machine runs. The temporary file is named `temp_prefix` and six random letters, made new, so
+// no entry left in the folder under any name keeps the write from happening.
+Result<void, std::error_code> replace_file_unflushed(const std::filesystem::path& path,
+                                                     std::string_view content,
+                                                     std::string_view temp_prefix);
+
 // `write_file_atomic`, except that a file already holding exactly `content` is left as it is:
 // no write and no flush to the disk.
 Result<void, std::error_code> write_file_if_changed(const std::filesystem::path& path,

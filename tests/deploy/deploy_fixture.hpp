@@ -56,11 +56,13 @@ public:
         return WaitingGame{data / "clients" / "standin" / "go"};
     }
 
-    // The runner with its standard error going to a file of its own.
-    std::unique_ptr<ChildProcess> start_runner() {
+    // The runner with its standard error going to a file of its own. `first` is shell text run
+    // before it, in the process that becomes the runner, with the data directory as "$2".
+    std::unique_ptr<ChildProcess> start_runner(const std::string& first = "") {
         ChildProcess::Options options;
-        options.args = {"-c", "exec \"$0\" --batch 2>\"$1\"",
-                        built_program("quorvane-invoke").string(), stderr_file.string()};
+        options.args = {"-c", first + "exec \"$0\" --batch 2>\"$1\"",
+                        built_program("quorvane-invoke").string(), stderr_file.string(),
+                        data.string()};
         options.env = {"LOCALAPPDATA=" + (tmp / "appdata").string()};
         options.env.insert(options.env.end(), runner_env.begin(), runner_env.end());
         options.pipe_stdin = true;

@@ -161,6 +161,34 @@ TEST_F(Deploy, KilledAsItReportsTheLaunchTheStartedGameStaysRecorded) {
     EXPECT_EQ(events_of(out, "game-running").size(), 1u);
 }
 
+TEST_F(Deploy, ATemporaryRecordLeftUnderTheRunnersOwnIdStillLetsTheGameBeRecorded) {
+    const WaitingGame waiting = serve_waiting_game();
+    fs::create_directories(data);
+    // What a launcher of the same id, killed before its rename, left behind.
+    auto runner = start_runner(R"(printf 1 > "$2/game.pid.tmp-$$-0"; )");
+    runner->write_stdin(std::string(login_line) + "gravit_deploy {}\n");
+    std::optional<std::string> game;
+    while (auto line = runner->read_line(patience)) {
+        const json j = json::parse(*line, nullptr, false);
+        if (j.value("event", "") == "game-running") {
+            game = std::to_string(j["payload"].get<std::uint32_t>());
+            break;
+        }
+    }
+    ASSERT_TRUE(game) << runner->transcript();
+    EXPECT_EQ(record_in(data), *game);
+    EXPECT_EQ(read_file(stderr_file).find("game.pid could not be written"), std::string::npos);
+
+    // Another launcher sees the game and starts no second one.
+    const auto again = answers(std::string(login_line) + "gravit_deploy {}\n");
+    ASSERT_EQ(again.size(), 2u);
+    EXPECT_EQ(again[1], (json{{"error", std::string(deploy::game_already_running_text)}}));
+    EXPECT_EQ(processes_working_in(data / "clients" / "standin").size(), 1u);
+    waiting.end();
+    runner->close_stdin();
+    ASSERT_TRUE(wait_until([&] { return !game_process::is_pid_alive(std::stoul(*game)); }));
+}
+
 TEST_F(Deploy, GameStartsWhenItsRecordCannotBeWritten) {
     // A folder in the record's place: no user, root included, can rename a file over it.
     write_file(data / "game.pid" / "kept", "");

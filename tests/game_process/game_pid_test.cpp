@@ -6,6 +6,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 #include <csignal>
+#include <functional>
 #include <set>
 #include <thread>
 
@@ -79,10 +80,40 @@ TEST(GamePidRecord, SaysWhyItCannotBeWritten) {
         SCOPED_TRACE(c.data_dir.string());
         const auto written = game_process::write_game_pid(c.data_dir, 42);
         ASSERT_FALSE(written);
-        EXPECT_EQ(written.error(), std::make_error_code(c.error));
+        EXPECT_TRUE(written.error() == c.error) << written.error().message();
     }
     EXPECT_EQ(names_in(dir / "taken"), std::set<std::string>{"game.pid"});
     EXPECT_EQ(names_in(dir / "taken" / "game.pid"), std::set<std::string>{"kept"});
+}
+
+// A launcher killed between making its temporary record and renaming it leaves that file; a later
+// launcher may get the same process id (after a restart of the machine, say).
+TEST(GamePidRecord, WhatAnEarlierWriterWithTheSameIdLeftNeverStandsInTheWay) {
+    const std::string own = "game.pid.tmp-" + std::to_string(::getpid()) + "-";
+    const struct {
+        const char* name;
+        std::function<void(const fs::path&)> leave;
+    } left[] = {
+        {"files", [](const fs::path& at) { test::write_file(at, "99"); }},
+        {"folders", [](const fs::path& at) { test::write_file(at / "inside", ""); }},
+        {"links", [](const fs::path& at) { fs::create_symlink("game.pid", at); }},
+    };
+    for (const auto& c : left) {
+        SCOPED_TRACE(c.name);
+        test::TempDir dir;
+        std::set<std::string> before{"game.pid"};
+        for (const char* n : {"0", "1", "2", "XXXXXX"}) {
+            c.leave(dir / (own + n));
+            before.insert(own + n);
+        }
+        test::write_file(dir / "game.pid", "99");
+        for (std::uint32_t pid : {4242u, 4243u}) {
+            ASSERT_TRUE(game_process::write_game_pid(dir.path(), pid));
+            EXPECT_EQ(test::read_file(dir / "game.pid"), std::to_string(pid));
+        }
+        // Their writer still runs as far as the record can tell, so they stay.
+        EXPECT_EQ(names_in(dir.path()), before);
+    }
 }
 
 TEST(GamePidRecord, ATemporaryRecordIsNeverTheRecord) {

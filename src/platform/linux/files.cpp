@@ -59,19 +59,37 @@ Result<std::string, std::error_code> read_whole_file(const std::filesystem::path
     return content;
 }
 
-Result<void, std::error_code> write_file_atomic(const std::filesystem::path& path,
-                                                std::string_view content) {
-    std::string temp = path.string() + ".tmp-XXXXXX";
+namespace {
+
+// Writes `content` to a new file made from `temp_template` (mkstemp's form, beside `path`) and
+// renames it over `path`; the temporary file is gone on failure.
+Result<void, std::error_code> replace_through(std::string temp, const std::filesystem::path& path,
+                                              std::string_view content, bool flush) {
     int fd = ::mkstemp(temp.data());
     if (fd < 0) return fail(last_error());
     // mkstemp creates the file 0600; a settings file is an ordinary user file.
     ::fchmod(fd, 0644);
     auto written = write_all(fd, content);
-    if (written && ::fsync(fd) != 0) written = fail(last_error());
+    if (written && flush && ::fsync(fd) != 0) written = fail(last_error());
     if (::close(fd) != 0 && written) written = fail(last_error());
     if (written && ::rename(temp.c_str(), path.c_str()) != 0) written = fail(last_error());
     if (!written) ::unlink(temp.c_str());
     return written;
+}
+
+}  // namespace
+
+Result<void, std::error_code> write_file_atomic(const std::filesystem::path& path,
+                                                std::string_view content) {
+    return replace_through(path.string() + ".tmp-XXXXXX", path, content, true);
+}
+
+Result<void, std::error_code> replace_file_unflushed(const std::filesystem::path& path,
+                                                     std::string_view content,
+                                                     std::string_view temp_prefix) {
+    std::string temp = (path.parent_path() / temp_prefix).string();
+    temp += "XXXXXX";
+    return replace_through(std::move(temp), path, content, false);
 }
 
 Result<void, std::error_code> write_file_if_changed(const std::filesystem::path& path,
