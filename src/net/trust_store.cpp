@@ -1,8 +1,10 @@
 #include "net/trust_store.hpp"
 
 #include <map>
+#include <memory>
 #include <mutex>
 
+#include <openssl/crypto.h>
 #include <openssl/err.h>
 #include <openssl/pem.h>
 #include <openssl/ssl.h>
@@ -29,30 +31,41 @@ int for_each_certificate(const std::string& pem, F fn) {
     return count;
 }
 
+struct FreeStore {
+    void operator()(X509_STORE* store) const { X509_STORE_free(store); }
+};
+using StorePtr = std::unique_ptr<X509_STORE, FreeStore>;
+
+// The stores are freed at exit, each as soon as the last connection holding it lets it go; a
+// store and its lookups point at each other, so one that is merely dropped is never reclaimed.
 struct Stores {
     std::mutex mutex;
-    std::map<std::string, X509_STORE*> by_extra;
+    std::map<std::string, StorePtr> by_extra;
 };
+
+Stores& stores() {
+    // OpenSSL cleans up after itself at exit, in the reverse order of initialisation: set up
+    // before the stores, it is torn down after they are freed.
+    [[maybe_unused]] static const bool openssl_ready = OPENSSL_init_crypto(0, nullptr) == 1;
+    static Stores all;
+    return all;
+}
 
 }  // namespace
 
 X509_STORE* shared_trust_store(const std::string& extra_pem) {
-    static Stores stores;
-    std::lock_guard lock(stores.mutex);
-    if (auto it = stores.by_extra.find(extra_pem); it != stores.by_extra.end()) return it->second;
-    X509_STORE* store = X509_STORE_new();
-    if (store == nullptr) return nullptr;
+    Stores& kept = stores();
+    std::lock_guard lock(kept.mutex);
+    if (auto it = kept.by_extra.find(extra_pem); it != kept.by_extra.end()) return it->second.get();
+    StorePtr store(X509_STORE_new());
+    if (!store) return nullptr;
     // The system's file of authorities (read now) and its hashed folder (read as needed), as
     // OpenSSL's defaults name them.
-    if (X509_STORE_set_default_paths(store) != 1) {
-        X509_STORE_free(store);
-        ERR_clear_error();
-        return nullptr;
-    }
+    const bool defaults = X509_STORE_set_default_paths(store.get()) == 1;
     ERR_clear_error();
-    for_each_certificate(extra_pem, [&](X509* cert) { X509_STORE_add_cert(store, cert); });
-    stores.by_extra.emplace(extra_pem, store);
-    return store;
+    if (!defaults) return nullptr;
+    for_each_certificate(extra_pem, [&](X509* cert) { X509_STORE_add_cert(store.get(), cert); });
+    return kept.by_extra.emplace(extra_pem, std::move(store)).first->second.get();
 }
 
 bool use_shared_trust_store(SSL_CTX* ctx, const std::string& extra_pem) {

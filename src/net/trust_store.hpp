@@ -10,8 +10,8 @@
 namespace quorvane::net {
 
 // The store that trusts the system's authorities and the certificates of `extra_pem` (PEM text,
-// empty for none). Built on first use for each distinct `extra_pem` and kept for the life of the
-// process (callers never free it); none when it cannot be built.
+// empty for none). Built on first use for each distinct `extra_pem` and kept until the process
+// exits (callers never free it); none when it cannot be built.
 X509_STORE* shared_trust_store(const std::string& extra_pem);
 
 // Makes every connection of `ctx` verify against that store. False when there is none; `ctx`
