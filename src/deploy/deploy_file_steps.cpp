@@ -15,9 +15,10 @@ namespace fs = std::filesystem;
 
 namespace {
 
-StepOutcome outcome(const LsResult<void>& done) {
+// A path in the answer is shown within the data directory, as the player sees the folders.
+StepOutcome outcome(const DeployRun& run, const LsResult<void>& done) {
     if (done) return std::nullopt;
-    return done.error().text();
+    return done.error().text_within(run.data_dir);
 }
 
 gravit::SyncEnv sync_env(const DeployRun& run) {
@@ -63,7 +64,7 @@ runtime::Task<StepOutcome> sync_client(DeployRun& run) {
     auto done = co_await gravit::sync_full_profile(std::move(env), std::move(profile),
                                                    std::move(uuid), std::move(data_dir), verify_all,
                                                    skip_disk_check, std::move(client_synced));
-    co_return outcome(done);
+    co_return outcome(run, done);
 }
 
 // Repair writes the server list anew; a list that cannot be removed (or is not there) is no
@@ -82,7 +83,7 @@ runtime::Task<StepOutcome> fetch_root_jars(DeployRun& run) {
     auto done =
         co_await gravit::ensure_root_jars(*run.services.pool, std::move(base), std::move(folder),
                                           std::move(client), std::move(early));
-    co_return outcome(done);
+    co_return outcome(run, done);
 }
 
 runtime::Task<StepOutcome> install_java(DeployRun& run) {
@@ -93,7 +94,7 @@ runtime::Task<StepOutcome> install_java(DeployRun& run) {
     fs::path java = run.dirs.java;
     auto done = co_await gravit::ensure_java(std::move(env), std::move(base), std::move(version),
                                              std::move(java));
-    co_return outcome(done);
+    co_return outcome(run, done);
 }
 
 runtime::Task<StepOutcome> fetch_launcher_runtime(DeployRun& run) {
@@ -101,7 +102,7 @@ runtime::Task<StepOutcome> fetch_launcher_runtime(DeployRun& run) {
     fs::path runtime_dir = run.dirs.runtime;
     auto done = co_await gravit::ensure_launcher_runtime(*run.services.pool, std::move(base),
                                                          std::move(runtime_dir));
-    co_return outcome(done);
+    co_return outcome(run, done);
 }
 
 runtime::Task<StepOutcome> fetch_assets(DeployRun& run) {
@@ -112,7 +113,7 @@ runtime::Task<StepOutcome> fetch_assets(DeployRun& run) {
     fs::path data_dir = run.data_dir;
     auto done = co_await gravit::ensure_assets(std::move(env), std::move(uuid), std::move(profile),
                                                std::move(data_dir), skip_disk_check);
-    co_return outcome(done);
+    co_return outcome(run, done);
 }
 
 runtime::Task<StepOutcome> write_server_list(DeployRun& run) {
@@ -125,7 +126,7 @@ runtime::Task<StepOutcome> write_server_list(DeployRun& run) {
     auto done = co_await gravit::ensure_servers(
         *run.services.pool, std::move(base), std::move(folder), std::move(client),
         std::move(profile), std::move(config), std::move(early));
-    co_return outcome(done);
+    co_return outcome(run, done);
 }
 
 }  // namespace quorvane::deploy

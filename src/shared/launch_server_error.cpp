@@ -1,6 +1,9 @@
 #include "shared/launch_server_error.hpp"
 
+#include <fmt/format.h>
+
 #include "common/os_error.hpp"
+#include "common/text.hpp"
 
 namespace quorvane {
 
@@ -8,7 +11,21 @@ LaunchServerError LaunchServerError::io(const std::error_code& ec) {
     return {Kind::Io, os_error_text(ec)};
 }
 
+LaunchServerError LaunchServerError::io(const std::error_code& ec, std::filesystem::path path) {
+    LaunchServerError error(Kind::Io, os_error_text(ec));
+    error.path_ = std::move(path);
+    return error;
+}
+
+std::string LaunchServerError::text_within(const std::filesystem::path& folder) const {
+    if (path_.empty()) return text();
+    const std::filesystem::path shown = path_.lexically_relative(folder);
+    if (shown.empty() || shown == "." || *shown.begin() == "..") return text();
+    return fmt::format("IO: {}: {}", message_, lossy_utf8(shown.string()));
+}
+
 std::string LaunchServerError::text() const {
+    if (!path_.empty()) return fmt::format("IO: {}: {}", message_, lossy_utf8(path_.string()));
     switch (kind_) {
         case Kind::WebSocket: return "WebSocket: " + message_;
         case Kind::Http: return "HTTP: " + message_;

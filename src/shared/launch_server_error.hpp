@@ -2,6 +2,7 @@
 // The error of the LaunchServer link, also used by the file sync, the downloads and the launch
 // steps. Its text form is what commands hand to the page, which sorts it by fixed phrases, so
 // the texts are exact.
+#include <filesystem>
 #include <string>
 #include <system_error>
 
@@ -32,6 +33,9 @@ public:
     // An I/O error with its own message (for system errors: "<text> (os error N)").
     static LaunchServerError io(std::string message) { return {Kind::Io, std::move(message)}; }
     static LaunchServerError io(const std::error_code& ec);
+    // A system error met at `path`: "<text> (os error N): <path>", the path shown relative to
+    // the folder `text_within` names, so the player can see what to put right.
+    static LaunchServerError io(const std::error_code& ec, std::filesystem::path path);
     static LaunchServerError json(std::string message) { return {Kind::Json, std::move(message)}; }
     static LaunchServerError json(const json::JsonError& e) { return {Kind::Json, e.text()}; }
     static LaunchServerError timeout() { return {Kind::Timeout, {}}; }
@@ -46,6 +50,8 @@ public:
     const std::string& message() const { return message_; }
     // "WebSocket: ...", "Request timeout", "Not connected to LaunchServer", ...
     std::string text() const;
+    // `text`, with a path inside `folder` shown relative to it.
+    std::string text_within(const std::filesystem::path& folder) const;
 
     bool operator==(const LaunchServerError&) const = default;
 
@@ -54,6 +60,7 @@ private:
 
     Kind kind_ = Kind::WebSocket;
     std::string message_;
+    std::filesystem::path path_;
 };
 
 template <class T>

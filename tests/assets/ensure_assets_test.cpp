@@ -99,6 +99,39 @@ TEST_F(Assets, WhatCutShortDownloadsLeftGoesWhenTheObjectComes) {
     EXPECT_EQ(read_file(not_ours), "kept");
 }
 
+TEST_F(Assets, WhatLiesBehindALinkThePlayerMadeIsNeverCleared) {
+    const std::string h = sha1_hex("one");
+    const struct {
+        const char* name;
+        fs::path link;       // in the asset folder, to the player's own folder
+        bool index_missing;  // the index is fetched into the linked folder
+    } cases[] = {
+        {"an object's folder", fs::path("objects") / h.substr(0, 2), false},
+        {"the objects folder", "objects", false},
+        {"the index folder", "indexes", true},
+    };
+    const std::string leftover = "mine.part-abc123";
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        fs::remove_all(data_dir);
+        const TempDir elsewhere;
+        write_file(elsewhere / leftover, "the player's");
+        write_file(elsewhere / h.substr(0, 2) / leftover, "the player's");
+        fs::create_directories((data_dir / "assets" / c.link).parent_path());
+        fs::create_directory_symlink(elsewhere.path(), data_dir / "assets" / c.link);
+        if (c.index_missing) {
+            peer.control({{"file", {{"path", "/assets/indexes/7.json"}, {"body", index_of({"one"})}}}});
+        } else {
+            write_file(data_dir / "assets" / "indexes" / "7.json", index_of({"one"}));
+        }
+        serve_object("one");
+        ASSERT_TRUE(ensure(assets_profile()));
+        EXPECT_EQ(read_file(object_path("one")), "one");
+        EXPECT_EQ(read_file(elsewhere / leftover), "the player's");
+        EXPECT_EQ(read_file(elsewhere / h.substr(0, 2) / leftover), "the player's");
+    }
+}
+
 TEST_F(Assets, MissingIndexComesWithTheAssetFolderSync) {
     const fs::path folder = served / "assets";
     write_file(folder / "indexes" / "7.json", index_of({"one"}));

@@ -129,6 +129,112 @@ TEST_F(FolderEdges, OverlappingFoldersAreRefusedBeforeAnyFileIsTouched) {
     }
 }
 
+TEST_F(FolderEdges, ProfilesOfOneClientFolderPlayEachInTurn) {
+    const json twin = profile_with([](json& p) {
+        p["uuid"] = "7c1e0d55-1111-4a2b-9c3d-0000000000d3";
+        p["title"] = "Twin";
+    });
+    publish(json::array({standin_profile_json(), twin}));
+    install_client();
+    const std::string uuids[] = {standin_profile_json()["uuid"], twin["uuid"]};
+    for (const std::string& uuid : uuids) {
+        for (const char* command : {"gravit_deploy", "gravit_repair"}) {
+            SCOPED_TRACE(uuid + " " + command);
+            const json args = {{"profileUuid", uuid}};
+            Outcome out;
+            const json answer = play_or_repair(std::string(command) + " " + args.dump(), &out);
+            ASSERT_EQ(answer, json::parse(R"({"ok":null})")) << out.stderr_text;
+            EXPECT_EQ(read_file(client() / "mods" / "server-mod.jar"), "PK server mod");
+            EXPECT_EQ(read_file(client() / world_file), world_bytes);
+        }
+    }
+}
+
+TEST_F(FolderEdges, AClientFolderInsideAnOldClientOnDiskIsRefusedWithItsWorldsKept) {
+    const path other_disk = tmp / "other-disk";
+    const path retired = data / "clients" / "retired";
+    const struct {
+        const char* name;
+        std::function<void()> arrange;
+    } layouts[] = {
+        {"the old client is a link to another disk",
+         [&] {
+             write_file(other_disk / "minecraft.jar", "PK old");
+             write_file(other_disk / "options.txt", "fov:1");
+             write_file(other_disk / "saves" / "My World" / "level.dat", world_bytes);
+             write_file(other_disk / "saves" / "Second" / "level.dat", world_bytes);
+             fs::create_directories(retired.parent_path());
+             fs::create_directory_symlink(other_disk, retired);
+         }},
+        {"the old client holds folders only",
+         [&] {
+             write_file(retired / "saves" / "My World" / "level.dat", world_bytes);
+             write_file(retired / "mods" / "x.jar", "PK x");
+         }},
+    };
+    serve("retired/saves", served / "standin");
+    publish(json::array({profile_with([](json& p) {
+        p["title"] = "Retired";
+        p["dirName"] = "retired/saves";
+    })}));
+    for (const auto& layout : layouts) {
+        for (const char* command : {"gravit_deploy {}", "gravit_repair {}"}) {
+            SCOPED_TRACE(std::string(layout.name) + ", " + command);
+            fs::remove_all(data / "clients");
+            fs::remove_all(other_disk);
+            layout.arrange();
+            const auto clients_before = snapshot(data / "clients");
+            const auto other_before = snapshot(other_disk);
+
+            const Outcome out = run(command);
+            const json answer = answer_of(out).value_or(json());
+            ASSERT_TRUE(answer.contains("error")) << answer.dump();
+            EXPECT_EQ(answer["error"],
+                      R"(WebSocket: Profile "Retired": its client folder "retired/saves" lies inside the client folder "retired" already on disk)");
+            EXPECT_TRUE(events_of(out, "game-running").empty());
+            EXPECT_EQ(snapshot(data / "clients"), clients_before);
+            EXPECT_EQ(snapshot(other_disk), other_before);
+        }
+    }
+}
+
+TEST_F(FolderEdges, AJavaVersionInsideARuntimeChangesNoRuntime) {
+    const path own_jdk = tmp / "players-jdk";
+    write_file(own_jdk / "bin" / "java", "#!/bin/sh\n");
+    write_file(own_jdk / "lib" / "modules", "the runtime's modules");
+    write_file(own_jdk / "lib" / "libjvm-precious.so", "the runtime's VM");
+    write_file(served / "17-lib" / "served.txt", "served under 17/lib");
+    serve("17/lib", served / "17-lib");
+    publish(json::array({profile_with([](json& p) { p["javaVersion"] = "17/lib"; })}));
+    const struct {
+        const char* name;
+        std::function<void(const path& at)> place;
+    } runtimes[] = {
+        {"a runtime in the data folder",
+         [&](const path& at) { fs::copy(own_jdk, at, fs::copy_options::recursive); }},
+        {"a link to the player's own JDK",
+         [&](const path& at) { fs::create_directory_symlink(own_jdk, at); }},
+    };
+    const auto own_before = snapshot(own_jdk);
+    for (const auto& runtime : runtimes) {
+        for (const char* command : {"gravit_repair {}", "gravit_deploy {}"}) {
+            SCOPED_TRACE(std::string(runtime.name) + ", " + command);
+            install_client();
+            fs::remove_all(data / "java" / "17");
+            runtime.place(data / "java" / "17");
+            const auto java_before = snapshot(data / "java");
+
+            const Outcome out = run(command);
+            EXPECT_EQ(answer_of(out).value_or(json()),
+                      (json{{"error", R"(Launch: Java version "17/lib" is not a plain folder name)"}}));
+            EXPECT_TRUE(events_of(out, "game-running").empty());
+            EXPECT_EQ(snapshot(data / "java"), java_before);
+            EXPECT_EQ(snapshot(own_jdk), own_before);
+            EXPECT_EQ(read_file(client() / world_file), world_bytes);
+        }
+    }
+}
+
 TEST_F(FolderEdges, EntriesOfAnotherKindEndAsTheServersFiles) {
     const path outside = tmp / "player-elsewhere";
     write_file(outside / "my-mods" / "mine.jar", "PK the player's own mod");

@@ -1,12 +1,16 @@
 // A client file its owner can no longer read (mode 000) is fetched again by repair, and the new
-// file is one the game can read: it does not take over the old file's mode.
+// file is one the game can read: it does not take over the old file's mode. A folder the sync
+// cannot read or make ends PLAY and repair with the path to put right, within the data folder.
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
 #include <unistd.h>
+#include <cerrno>
+#include <functional>
 
 #include <nlohmann/json.hpp>
 
+#include "common/os_error.hpp"
 #include "deploy/deploy_fixture.hpp"
 
 namespace quorvane::test {
@@ -35,6 +39,49 @@ TEST_F(Deploy, RepairLeavesAFileNobodyCouldReadReadableWithTheServersBytes) {
     EXPECT_EQ(read_file(client / "minecraft.jar"), read_file(*standin_game_jar()));
     for (const auto& [file, bytes] : shut_out) {
         EXPECT_EQ(::access(file.c_str(), R_OK | W_OK), 0) << file;
+    }
+}
+
+TEST_F(Deploy, AFolderTheSyncCannotReadOrMakeIsNamedInTheFailure) {
+    namespace fs = std::filesystem;
+    const path saves = data / "clients" / "standin" / "saves";
+    const struct {
+        const char* name;
+        bool needs_permissions;
+        std::function<void()> arrange;
+        std::function<void()> undo;
+        std::string error;
+    } cases[] = {
+        {"the player's worlds shut (mode 000)", true,
+         [&] {
+             write_file(saves / "My World" / "level.dat", "world");
+             ASSERT_EQ(::chmod(saves.c_str(), 0), 0);
+         },
+         [&] { ::chmod(saves.c_str(), 0755); },
+         "IO: " + os_error_text(EACCES) + ": clients/standin/saves"},
+        {"a dangling link as the asset objects folder", false,
+         [&] {
+             fs::create_directories(data / "assets");
+             fs::create_directory_symlink(tmp / "unplugged-disk", data / "assets" / "objects");
+         },
+         [] {}, "IO: " + os_error_text(EEXIST) + ": assets/objects"},
+    };
+    for (const auto& c : cases) {
+        if (c.needs_permissions && ::geteuid() == 0) continue;  // permissions do not bind root
+        for (const char* command : {"gravit_deploy {}", "gravit_repair {}"}) {
+            SCOPED_TRACE(std::string(c.name) + ", " + command);
+            fs::remove(data / "last-deploy-error.txt");
+            c.arrange();
+            const Outcome out = run(command);
+            c.undo();
+            EXPECT_EQ(answer_of(out), (json{{"error", c.error}})) << out.stderr_text;
+            if (std::string_view(command).starts_with("gravit_deploy")) {
+                EXPECT_NE(read_file(data / "last-deploy-error.txt").find("\n" + c.error),
+                          std::string::npos);
+            }
+            fs::remove_all(saves);
+            fs::remove(data / "assets" / "objects");
+        }
     }
 }
 

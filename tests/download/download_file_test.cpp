@@ -1,8 +1,11 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <cerrno>
+
 #include <fmt/format.h>
 
+#include "common/os_error.hpp"
 #include "download_fixture.hpp"
 #include "gravit/download/http_get.hpp"
 #include "net/curl_setup.hpp"
@@ -210,7 +213,7 @@ TEST_F(DownloadTest, EdgeCasesOfSizeDigestAndFolders) {
     auto blocked = test::run(rt, download_file(c, url, out() / "blocker/x.bin", 3, std::nullopt));
     ASSERT_FALSE(blocked);
     EXPECT_EQ(blocked.error().kind(), LaunchServerError::Kind::Io);
-    EXPECT_THAT(blocked.error().text(), HasSubstr("os error"));
+    EXPECT_EQ(blocked.error().text_within(out()), "IO: " + os_error_text(ENOTDIR) + ": blocker");
     EXPECT_TRUE(requests_for("/x.bin").empty());
 
     // Nobody listening: the client's own text, after four attempts.

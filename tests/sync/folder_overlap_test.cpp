@@ -87,6 +87,12 @@ TEST(CheckClientFolder, NeverOverlapsAnotherProfilesClient) {
     write_file(clients / "group" / "a" / "minecraft.jar", "PK");
     fs::create_directories(clients / "group" / ".hidden-file-is-no-file-of-a-client");
     write_file(clients / "group" / ".cache", "x");
+    // Old clients that hold no file at their top: one moved to another disk behind a link, one
+    // left with worlds and mods alone.
+    write_file(tmp / "other-disk" / "saves" / "w" / "level.dat", "world");
+    fs::create_directory_symlink(tmp / "other-disk", clients / "moved");
+    write_file(clients / "worlds-only" / "saves" / "w" / "level.dat", "world");
+    write_file(clients / "worlds-only" / "mods" / "x.jar", "PK");
 
     const std::vector<ClientProfile> published = {
         profile("u1", "Stand-in", "standin"), profile("u2", "Nested", "standin/saves"),
@@ -103,9 +109,17 @@ TEST(CheckClientFolder, NeverOverlapsAnotherProfilesClient) {
          R"(its client folder "standin/saves" overlaps the client folder "standin" of profile "Stand-in")"},
         {profile("u3", "Group A", "group/a"), nullptr},
         {profile("u4", "Group B", "group/b"), nullptr},
-        // A folder named by the title of another profile is that profile's.
-        {profile("u6", "Other", "Titled"),
-         R"(overlaps the client folder "Titled" of profile "Titled")"},
+        // A folder named by the title of another profile is that profile's; sharing it is
+        // sharing the LaunchServer's one directory.
+        {profile("u6", "Other", "Titled"), nullptr},
+        {profile("u9", "Stand-in again", "standin"),
+         R"(its client folder "standin" overlaps the client folder "standin/saves" of profile "Nested")"},
+        {profile("u10", "Titled inside", "Titled/x"),
+         R"(its client folder "Titled/x" overlaps the client folder "Titled" of profile "Titled")"},
+        {profile("u11", "Moved", "moved/saves"),
+         R"(its client folder "moved/saves" lies inside the client folder "moved" already on disk)"},
+        {profile("u12", "Worlds", "worlds-only/saves"),
+         R"(its client folder "worlds-only/saves" lies inside the client folder "worlds-only" already on disk)"},
         {profile("u7", "Inside old", "old/inner"),
          R"(Profile "Inside old": its client folder "old/inner" lies inside the client folder "old" already on disk)"},
         {profile("u8", "Fresh", "fresh/deep/er"), nullptr},

@@ -6,8 +6,10 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 
 #include "common/digest.hpp"
+#include "common/os_error.hpp"
 #include "gravit/sync/folder_plan.hpp"
 #include "gravit/sync/local_check.hpp"
 #include "gravit/sync/local_scan.hpp"
@@ -81,7 +83,7 @@ TEST(ScanLocalDir, UnreadableSubfolderEndsTheScan) {
     auto tree = scan_local_dir(tmp / "c", false);
     fs::permissions(tmp / "c" / "locked", fs::perms::owner_all);
     ASSERT_FALSE(tree);
-    EXPECT_NE(tree.error().text().find("os error"), std::string::npos);
+    EXPECT_EQ(tree.error().text_within(tmp.path()), "IO: " + os_error_text(EACCES) + ": c/locked");
 }
 
 TEST(VerifyLocalFile, SizeDigestAndLineEnds) {

@@ -44,7 +44,7 @@ json::JsonResult<AssetIndex> parse_asset_index(std::string_view text) {
 LsResult<std::vector<DownloadItem>> read_asset_index(const fs::path& index_path,
                                                      const fs::path& asset_dir) {
     auto text = platform::read_whole_file(index_path);
-    if (!text) return fail(LaunchServerError::io(text.error()));
+    if (!text) return fail(LaunchServerError::io(text.error(), index_path));
     if (!is_valid_utf8(*text)) return fail(LaunchServerError::io(std::string(invalid_utf8_text)));
     auto index = parse_asset_index(*text);
     if (!index) return fail(LaunchServerError::http(index.error().text()));

@@ -11,10 +11,12 @@
 #include "gravit/download/download_file.hpp"
 #include "gravit/download/update_url.hpp"
 #include "gravit/sync/disk_check.hpp"
+#include "gravit/sync/hashed_dir.hpp"
 #include "gravit/sync/profile_folders.hpp"
 #include "gravit/sync/profile_sync.hpp"
 #include "gravit/sync/task_group.hpp"
 #include "platform/files.hpp"
+#include "gravit/download/make_folders.hpp"
 
 namespace quorvane::gravit {
 
@@ -65,10 +67,14 @@ Task<LsResult<void>> fetch_objects(SyncEnv env, std::vector<DownloadItem> items,
     run.sink = std::make_shared<ProgressSink>(env.emit_deploy_progress);
 
     // An object still missing may have left a cut-short download beside its place.
-    std::set<fs::path> folders;
-    for (const auto& item : items) folders.insert((asset_folder / item.path).parent_path());
-    std::function<void()> tidying = [&folders] {
-        for (const auto& folder : folders) remove_download_leftovers(folder);
+    std::set<TreePath> folders;
+    for (const auto& item : items) {
+        TreePath names = split_tree_path(item.path);
+        if (!names.empty()) names.pop_back();
+        folders.insert(std::move(names));
+    }
+    std::function<void()> tidying = [&folders, &asset_folder] {
+        for (const auto& names : folders) remove_download_leftovers(asset_folder, names);
     };
     co_await runtime::run_blocking(*env.pool, std::move(tidying));
 
@@ -131,9 +137,8 @@ Task<LsResult<void>> ensure_assets(SyncEnv env, std::string profile_uuid, Client
     auto folders = profile_folders(profile, data_dir);
     if (!folders) co_return fail(std::move(folders).error());
     for (const char* sub : {"indexes", "objects"}) {
-        std::error_code ec;
-        fs::create_directories(folders->assets / sub, ec);
-        if (ec) co_return fail(LaunchServerError::io(ec));
+        auto made = make_folders(folders->assets / sub);
+        if (!made) co_return made;
     }
     std::string http_url;
     {
@@ -151,7 +156,8 @@ Task<LsResult<void>> ensure_assets(SyncEnv env, std::string profile_uuid, Client
     }
     const std::string base(strip_trailing_slashes(http_url));
     if (!path_present(folders->asset_index_file)) {
-        remove_download_leftovers(folders->asset_index_file.parent_path());
+        const std::string indexes[] = {"indexes"};
+        remove_download_leftovers(folders->assets, indexes);
         std::string url =
             fmt::format("{}/{}/indexes/{}.json", base, encode_path_segments(folders->asset_dir),
                         encode_path_segments(folders->asset_index));

@@ -1,6 +1,7 @@
 #include "gravit/download/download_file.hpp"
 
 #include <fstream>
+#include <vector>
 
 #include <fmt/format.h>
 
@@ -9,6 +10,7 @@
 #include "gravit/download/http_get.hpp"
 #include "net/http_status.hpp"
 #include "platform/folder_entries.hpp"
+#include "gravit/download/make_folders.hpp"
 
 namespace quorvane::gravit {
 
@@ -41,7 +43,7 @@ runtime::Task<LsResult<void>> attempt(const DownloadClient& client, const std::s
     }
 
     auto staged = StagedFile::create(destination);
-    if (!staged) co_return fail(LaunchServerError::io(staged.error()));
+    if (!staged) co_return fail(LaunchServerError::io(staged.error(), destination));
     Digest hasher(DigestKind::Sha1);
     std::uint64_t count = 0;
     auto start = std::chrono::steady_clock::now();
@@ -55,14 +57,14 @@ runtime::Task<LsResult<void>> attempt(const DownloadClient& client, const std::s
             }
             hasher.update(piece);
             if (auto written = staged->write(piece); !written) {
-                co_return fail(LaunchServerError::io(written.error()));
+                co_return fail(LaunchServerError::io(written.error(), destination));
             }
             count += piece.size();
             if (progress) progress(count, length_hint, transfer_speed(count, start));
         }
     }
     if (auto closed = staged->close(); !closed)
-        co_return fail(LaunchServerError::io(closed.error()));
+        co_return fail(LaunchServerError::io(closed.error(), destination));
 
     if (sha1 != nullptr) {
         if (hasher.finish() != *sha1) {
@@ -78,7 +80,7 @@ runtime::Task<LsResult<void>> attempt(const DownloadClient& client, const std::s
         if (!valid) co_return fail(std::move(valid).error());
     }
     if (auto committed = staged->commit(); !committed) {
-        co_return fail(LaunchServerError::io(committed.error()));
+        co_return fail(LaunchServerError::io(committed.error(), destination));
     }
     co_return Ok{};
 }
@@ -97,9 +99,8 @@ runtime::Task<LsResult<void>> download_file(DownloadClientPtr client, std::strin
                                             std::optional<std::string> digest,
                                             DownloadProgressFn progress, DownloadChecks checks) {
     if (destination.has_parent_path()) {
-        std::error_code ec;
-        std::filesystem::create_directories(destination.parent_path(), ec);
-        if (ec) co_return fail(LaunchServerError::io(ec));
+        auto made = make_folders(destination.parent_path());
+        if (!made) co_return made;
     }
     const std::string* sha1 = digest && digest->size() == 20 ? &*digest : nullptr;
     for (int n = 1;; ++n) {
@@ -111,13 +112,23 @@ runtime::Task<LsResult<void>> download_file(DownloadClientPtr client, std::strin
     }
 }
 
-void remove_download_leftovers(const std::filesystem::path& folder) {
-    auto entries = platform::list_folder(folder, true);
+void remove_download_leftovers(const std::filesystem::path& root,
+                               std::span<const std::string> names) {
+    std::filesystem::path folder = root;
+    for (const auto& name : names) folder /= name;
+    if (!names.empty()) {
+        const auto found = platform::find_entry_below(root, names);
+        if (!found || found->kind != platform::EntryKind::folder) return;
+    }
+    auto entries = platform::list_folder(folder, names.empty());
     if (!entries) return;
+    std::vector<std::string> at(names.begin(), names.end());
+    at.emplace_back();
     for (const auto& [name, stamp] : *entries) {
         if (stamp.kind != platform::EntryKind::file || !is_staged_file_name(name)) continue;
-        const std::string names[] = {name};
-        (void)platform::remove_seen_entry(folder, names, stamp);
+        // Walked to again without following a link: a folder swapped for one since stays shut.
+        at.back() = name;
+        (void)platform::remove_seen_entry(root, at, stamp);
     }
 }
 

@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <functional>
 #include <optional>
+#include <span>
 #include <string>
 
 #include "gravit/download/download_http_client.hpp"
@@ -36,9 +37,12 @@ runtime::Task<LsResult<void>> download_file(DownloadClientPtr client, std::strin
                                             DownloadProgressFn progress = {},
                                             DownloadChecks checks = {});
 
-// Removes what downloads into `folder` that were cut short (the process killed) left there: its
-// regular files named like a staged file. Only for folders where no other download runs now.
-void remove_download_leftovers(const std::filesystem::path& folder);
+// Removes what downloads into the folder at `names` below `root` that were cut short (the
+// process killed) left there: its regular files named like a staged file. The root may be a link
+// (a folder moved to another disk); below it nothing is reached through one, so what lies behind
+// a link the player made stays. Only for folders where no other download runs now.
+void remove_download_leftovers(const std::filesystem::path& root,
+                               std::span<const std::string> names = {});
 
 // A validator for jars: the body must start with the zip signature "PK".
 LsResult<void> require_zip_signature(const std::filesystem::path& staged);

@@ -9,7 +9,9 @@
 #include "gravit/download/download_file.hpp"
 #include "gravit/download/download_http_client.hpp"
 #include "gravit/download/http_get.hpp"
+#include "gravit/download/make_folders.hpp"
 #include "gravit/java_runtime/jre_layout.hpp"
+#include "gravit/profile/java_version.hpp"
 #include "net/url.hpp"
 #include "platform/java_runtime_platform.hpp"
 
@@ -32,14 +34,6 @@ LsResult<void> unpack_and_install(const fs::path& staging, const fs::path& java_
     // A zip made without Unix modes brings every file without its run bits.
     platform::give_runtime_run_bits(root);
     return install_jre_tree(root, java_dir, staging);
-}
-
-// The version names a folder under the data directory's "java" folder and a path segment of
-// both addresses: one plain name, or empty (the "java" folder itself).
-bool plain_folder_name(std::string_view name) {
-    if (name == "." || name == "..") return false;
-    if (name.size() >= 2 && name[1] == ':') return false;
-    return name.find_first_of(std::string_view("/\\\0", 3)) == std::string_view::npos;
 }
 
 void remove_tree(const fs::path& dir) {
@@ -113,9 +107,8 @@ runtime::Task<LsResult<void>> download_jre(JavaInstallEnv env, std::string addre
 
     auto staging = new_jre_staging_dir(java_dir);
     remove_tree(staging);
-    std::error_code ec;
-    fs::create_directories(staging, ec);
-    if (ec) co_return fail(LaunchServerError::io(ec));
+    auto made = make_folders(staging);
+    if (!made) co_return made;
     auto archive = staging / "bundle.zip";
     auto received = co_await save_body(get, std::move(archive));
     if (!received) {
@@ -137,14 +130,10 @@ runtime::Task<LsResult<void>> download_jre(JavaInstallEnv env, std::string addre
 
 runtime::Task<LsResult<void>> ensure_java(JavaInstallEnv env, std::string web_base,
                                           std::string version, fs::path java_dir) {
-    if (!plain_folder_name(version)) {
-        co_return fail(LaunchServerError::launch(
-            fmt::format("Java version {:?} is not a plain folder name", version)));
-    }
+    if (auto plain = check_java_version(version); !plain) co_return plain;
     if (java_installed(java_dir)) co_return Ok{};
-    std::error_code ec;
-    fs::create_directories(java_dir, ec);
-    if (ec) co_return fail(LaunchServerError::io(ec));
+    auto made = make_folders(java_dir);
+    if (!made) co_return made;
 
     // Named first: GCC 12 mishandles temporaries inside a co_await expression.
     auto bundle_url = jre_bundle_url(web_base, version);

@@ -7,6 +7,7 @@
 #include "gravit/client/gravit_client.hpp"
 #include "gravit/download/download_file.hpp"
 #include "gravit/download/download_http_client.hpp"
+#include "gravit/download/make_folders.hpp"
 
 namespace quorvane::gravit {
 
@@ -66,9 +67,8 @@ runtime::Task<LsResult<void>> download_runtime_jar(runtime::asio::thread_pool& p
 
 runtime::Task<LsResult<void>> ensure_launcher_runtime(runtime::asio::thread_pool& pool,
                                                       std::string web_base, fs::path runtime_dir) {
-    std::error_code ec;
-    fs::create_directories(runtime_dir, ec);
-    if (ec) co_return fail(LaunchServerError::io(ec));
+    auto made = make_folders(runtime_dir);
+    if (!made) co_return made;
     remove_download_leftovers(runtime_dir);
     auto base = launchserver_url(web_base);
     std::vector<std::string> runtime_addresses{fmt::format("{}/{}", base, runtime_jar),

@@ -10,6 +10,7 @@
 #include "gravit/download/update_url.hpp"
 #include "gravit/servers/nbt_writer.hpp"
 #include "platform/files.hpp"
+#include "gravit/download/make_folders.hpp"
 
 namespace quorvane::gravit {
 
@@ -52,7 +53,7 @@ LsResult<void> write_servers_dat(const fs::path& path, const std::vector<ServerP
     auto bytes = encode_server_list(pairs);
     if (!bytes) return fail(LaunchServerError::io(std::move(bytes).error()));
     auto written = platform::write_file_if_changed(path, *bytes);
-    if (!written) return fail(LaunchServerError::io(written.error()));
+    if (!written) return fail(LaunchServerError::io(written.error(), path));
     return Ok{};
 }
 
@@ -83,9 +84,8 @@ runtime::Task<LsResult<void>> ensure_servers(runtime::asio::thread_pool& pool, s
                                              std::shared_ptr<EarlyDownload> early) {
     const auto entries = server_entries(profile, config);
     if (entries.empty()) co_return Ok{};
-    std::error_code ec;
-    fs::create_directories(client_dir, ec);
-    if (ec) co_return fail(LaunchServerError::io(ec));
+    auto made = make_folders(client_dir);
+    if (!made) co_return made;
 
     const fs::path target = client_dir / servers_dat_name;
     LsResult<void> published;

@@ -7,6 +7,7 @@
 #include "common/safe_path.hpp"
 #include "config/data_dir.hpp"
 #include "gravit/sync/hashed_dir.hpp"
+#include "gravit/sync/orphans.hpp"
 #include "json/reader.hpp"
 #include "platform/folder_entries.hpp"
 
@@ -29,12 +30,17 @@ bool nested(const TreePath& a, const TreePath& b) {
     return std::equal(a.begin(), a.begin() + static_cast<long>(n), b.begin());
 }
 
-// A folder the launcher only made on the way to client folders holds folders alone; one that
-// holds a file (a client's jars, its settings, its server list) is a client's.
-bool holds_files(const fs::path& folder) {
-    auto entries = platform::list_folder(folder, false);
+// A folder the launcher only made on the way to client folders holds folders alone. One that is
+// a link (a client moved to another disk), holds a file (a client's jars, its settings, its
+// server list) or holds anything of the player's (a `saves` folder, ...) may be a client's.
+bool may_be_a_client(const fs::path& clients_dir, const TreePath& names) {
+    const auto found = platform::find_entry_below(clients_dir, names);
+    if (!found || found->kind == platform::EntryKind::file) return false;
+    if (found->kind != platform::EntryKind::folder) return true;
+    auto entries = platform::list_folder(clients_dir / join_tree_path(names), false);
     if (!entries) return false;
     return std::any_of(entries->begin(), entries->end(), [](const platform::FolderEntry& e) {
+        if (is_player_name(e.name)) return true;
         return !is_hidden_name(e.name) && e.stamp.kind != platform::EntryKind::folder;
     });
 }
@@ -57,19 +63,18 @@ LsResult<void> check_client_folder(const ClientProfile& profile, std::string_vie
     for (const auto& other : published) {
         if (other.uuid == profile.uuid) continue;
         const std::string& other_dir = profile_folder_name(other);
-        if (!is_safe_relative_path(other_dir) || !nested(own, split_tree_path(other_dir))) {
-            continue;
-        }
+        if (!is_safe_relative_path(other_dir)) continue;
+        // Profiles of one client folder share the LaunchServer's one directory, the same files.
+        const TreePath theirs = split_tree_path(other_dir);
+        if (theirs == own || !nested(own, theirs)) continue;
         return fail(
             overlap(profile, "client folder", dir_name,
                     fmt::format("overlaps the client folder {} of profile {}",
                                 json::debug_quote(other_dir), json::debug_quote(other.title))));
     }
-    fs::path on_the_way = clients_dir;
-    for (std::size_t i = 0; i + 1 < own.size(); ++i) {
-        on_the_way /= own[i];
-        if (!holds_files(on_the_way)) continue;
-        const TreePath outer(own.begin(), own.begin() + static_cast<long>(i) + 1);
+    for (std::size_t i = 1; i < own.size(); ++i) {
+        const TreePath outer(own.begin(), own.begin() + static_cast<long>(i));
+        if (!may_be_a_client(clients_dir, outer)) continue;
         return fail(overlap(profile, "client folder", dir_name,
                             fmt::format("lies inside the client folder {} already on disk",
                                         json::debug_quote(join_tree_path(outer)))));

@@ -12,7 +12,7 @@ namespace {
 LsResult<void> scan_into(const fs::path& folder, bool follow_folder, bool with_digests,
                          HashedMap& out) {
     auto entries = platform::list_folder(folder, follow_folder);
-    if (!entries) return fail(LaunchServerError::io(entries.error()));
+    if (!entries) return fail(LaunchServerError::io(entries.error(), folder));
     for (auto& [name, stamp] : *entries) {
         if (is_hidden_name(name)) continue;
         const fs::path path = folder / name;
@@ -48,7 +48,7 @@ LsResult<HashedDir> scan_local_dir(const fs::path& folder, bool with_digests) {
 
 LsResult<std::string> sha1_file(const fs::path& path) {
     auto digest = digest_file(DigestKind::Sha1, path);
-    if (!digest) return fail(LaunchServerError::io(digest.error()));
+    if (!digest) return fail(LaunchServerError::io(digest.error(), path));
     return std::move(*digest);
 }
 

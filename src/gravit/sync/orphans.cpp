@@ -18,17 +18,11 @@ using platform::EntryKind;
 
 namespace {
 
-// The player's own files and folders in a client folder; no sync removes them unless the
-// server's tree lists them. The game keeps its settings in "options.txt" and mods add their own
-// "options<name>.txt" beside it.
+// The game keeps its settings in "options.txt" and mods add their own "options<name>.txt" beside
+// it.
 constexpr std::array<std::string_view, 10> player_names = {
     "saves", "screenshots",   "servers.dat",   "servers.dat_old", "quorvane_keybinds.json",
     "logs",  "crash-reports", "resourcepacks", "shaderpacks",     "schematics"};
-
-bool is_player_name(std::string_view name) {
-    if (name.starts_with("options") && name.ends_with(".txt")) return true;
-    return std::find(player_names.begin(), player_names.end(), name) != player_names.end();
-}
 
 bool seen_as(const HashedEntry& entry, EntryKind kind) {
     return entry.seen && entry.seen->kind == kind;
@@ -159,6 +153,11 @@ void remove_orphans(const fs::path& folder, const HashedDir& extra) {
     gravit_log(fmt::format("removing {} orphan local file(s)/dir(s) under {}", entries.size(),
                            folder.string()));
     for (const auto& [names, seen] : entries) remove_seen(folder, names, seen);
+}
+
+bool is_player_name(std::string_view name) {
+    if (name.starts_with("options") && name.ends_with(".txt")) return true;
+    return std::find(player_names.begin(), player_names.end(), name) != player_names.end();
 }
 
 HashedDir removable_extra(HashedDir extra, const HashedDir& server, OrphanRule rule) {

@@ -4,6 +4,7 @@
 // the entry the scan recorded: the same entry, of the same kind, once, by its name on disk and
 // never through a link.
 #include <filesystem>
+#include <string_view>
 #include <vector>
 
 #include "gravit/download/download_item.hpp"
@@ -16,6 +17,11 @@ namespace quorvane::gravit {
 // first; a folder goes with all it holds, a symbolic link as the link alone. An entry without a
 // scan's record, or replaced since, stays. Failures are skipped; never fails.
 void remove_orphans(const std::filesystem::path& folder, const HashedDir& extra);
+
+// The player's own files and folders in a client folder (worlds, screenshots, settings, server
+// list, key bindings, logs and crash reports, resource and shader packs): no sync removes them
+// unless the server's tree lists them.
+bool is_player_name(std::string_view name);
 
 // Which of a folder's extra entries a sync may remove.
 enum class OrphanRule {

@@ -43,9 +43,7 @@ LsResult<ProfileFolders> profile_folders(const ClientProfile& profile,
         if (!is_safe_component(f.asset_index)) return fail(unsafe("asset index", f.asset_index));
         QV_TRY_VOID(check_asset_folder(profile, f.asset_dir));
     }
-    if (!f.java_version.empty() && !is_safe_relative_path(f.java_version)) {
-        return fail(unsafe("Java version", f.java_version));
-    }
+    QV_TRY_VOID(check_java_version(f.java_version));
 
     f.client = data_dir / "clients" / f.dir_name;
     f.assets = data_dir / f.asset_dir;

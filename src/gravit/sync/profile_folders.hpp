@@ -31,8 +31,8 @@ struct ProfileFolders {
 bool path_present(const std::filesystem::path& path);
 
 // Fails when the profile names no client directory, when a name would reach outside its
-// folder ("..", an absolute path, a backslash, an empty component), or when the asset folder
-// overlaps one of the launcher's own folders.
+// folder ("..", an absolute path, a backslash, an empty component), when the Java version is
+// not one plain folder name, or when the asset folder overlaps one of the launcher's own folders.
 LsResult<ProfileFolders> profile_folders(const ClientProfile& profile,
                                          const std::filesystem::path& data_dir);
 

@@ -12,6 +12,7 @@
 #include "gravit/sync/folder_overlap.hpp"
 #include "gravit/sync/profile_folders.hpp"
 #include "platform/java_runtime_platform.hpp"
+#include "gravit/download/make_folders.hpp"
 
 namespace quorvane::gravit {
 
@@ -100,9 +101,8 @@ Task<LsResult<void>> ensure_root_jars(runtime::asio::thread_pool& pool, std::str
     auto client = download_http_client(pool);
     if (!client) co_return fail(std::move(client).error());
     const std::string base(strip_trailing_slashes(http_base));
-    std::error_code ec;
-    fs::create_directories(client_dir, ec);
-    if (ec) co_return fail(LaunchServerError::io(ec));
+    auto made = make_folders(client_dir);
+    if (!made) co_return made;
     for (std::string_view name : root_jar_names) {
         fs::path target = client_dir / name;
         if (path_present(target)) continue;

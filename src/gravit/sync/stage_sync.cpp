@@ -15,6 +15,7 @@
 #include "gravit/sync/placed_files.hpp"
 #include "gravit/sync/profile_sync.hpp"
 #include "gravit/sync/stage_downloads.hpp"
+#include "gravit/download/make_folders.hpp"
 
 namespace quorvane::gravit {
 
@@ -72,9 +73,8 @@ Task<LsResult<void>> fetch_items(runtime::asio::thread_pool& pool,
     for (const auto& item : fetch) sum += item.size;
     auto room = check_disk_space(data_dir, sum, stage.skip_disk_check);
     if (!room) co_return room;
-    std::error_code ec;
-    fs::create_directories(stage.local, ec);
-    if (ec) co_return fail(LaunchServerError::io(ec));
+    auto made = make_folders(stage.local);
+    if (!made) co_return made;
     auto clear = clear_download_paths(stage.local, fetch, extra);
     if (!clear) co_return clear;
     auto client = download_http_client(pool);
