@@ -9,6 +9,7 @@
 #include "common/text.hpp"
 #include "gravit/assets/asset_index.hpp"
 #include "gravit/download/download_file.hpp"
+#include "gravit/download/make_folders.hpp"
 #include "gravit/download/update_url.hpp"
 #include "gravit/sync/disk_check.hpp"
 #include "gravit/sync/hashed_dir.hpp"
@@ -16,7 +17,6 @@
 #include "gravit/sync/profile_sync.hpp"
 #include "gravit/sync/task_group.hpp"
 #include "platform/files.hpp"
-#include "gravit/download/make_folders.hpp"
 
 namespace quorvane::gravit {
 

@@ -8,9 +8,9 @@
 #include "common/digest.hpp"
 #include "common/staged_file.hpp"
 #include "gravit/download/http_get.hpp"
+#include "gravit/download/make_folders.hpp"
 #include "net/http_status.hpp"
 #include "platform/folder_entries.hpp"
-#include "gravit/download/make_folders.hpp"
 
 namespace quorvane::gravit {
 

@@ -7,10 +7,10 @@
 
 #include "common/text.hpp"
 #include "gravit/download/download_file.hpp"
+#include "gravit/download/make_folders.hpp"
 #include "gravit/download/update_url.hpp"
 #include "gravit/servers/nbt_writer.hpp"
 #include "platform/files.hpp"
-#include "gravit/download/make_folders.hpp"
 
 namespace quorvane::gravit {
 

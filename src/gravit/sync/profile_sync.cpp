@@ -7,12 +7,12 @@
 #include "common/text.hpp"
 #include "gravit/download/download_file.hpp"
 #include "gravit/download/download_http_client.hpp"
+#include "gravit/download/make_folders.hpp"
 #include "gravit/download/update_url.hpp"
 #include "gravit/gravit_log.hpp"
 #include "gravit/sync/folder_overlap.hpp"
 #include "gravit/sync/profile_folders.hpp"
 #include "platform/java_runtime_platform.hpp"
-#include "gravit/download/make_folders.hpp"
 
 namespace quorvane::gravit {
 

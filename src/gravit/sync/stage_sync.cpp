@@ -3,6 +3,7 @@
 #include <nlohmann/json.hpp>
 
 #include "gravit/download/download_http_client.hpp"
+#include "gravit/download/make_folders.hpp"
 #include "gravit/download/progress.hpp"
 #include "gravit/download/update_url.hpp"
 #include "gravit/gravit_log.hpp"
@@ -15,7 +16,6 @@
 #include "gravit/sync/placed_files.hpp"
 #include "gravit/sync/profile_sync.hpp"
 #include "gravit/sync/stage_downloads.hpp"
-#include "gravit/download/make_folders.hpp"
 
 namespace quorvane::gravit {
 
