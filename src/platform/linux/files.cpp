@@ -61,8 +61,8 @@ Result<std::string, std::error_code> read_whole_file(const std::filesystem::path
 
 namespace {
 
-// Writes `content` to a new file made from `temp_template` (mkstemp's form, beside `path`) and
-// renames it over `path`; the temporary file is gone on failure.
+// Writes `content` to a new file made from the template `temp` (mkstemp's form, beside `path`)
+// and renames it over `path`; the temporary file is gone on failure.
 Result<void, std::error_code> replace_through(std::string temp, const std::filesystem::path& path,
                                               std::string_view content, bool flush) {
     int fd = ::mkstemp(temp.data());
