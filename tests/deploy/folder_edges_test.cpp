@@ -150,6 +150,46 @@ TEST_F(FolderEdges, ProfilesOfOneClientFolderPlayEachInTurn) {
     }
 }
 
+TEST_F(FolderEdges, ASiblingClientMovedToAnotherDiskLetsBothPlay) {
+    const json a = profile_with([](json& p) {
+        p["title"] = "Group A";
+        p["dirName"] = "group/a";
+    });
+    const json b = profile_with([](json& p) {
+        p["uuid"] = "7c1e0d55-1111-4a2b-9c3d-0000000000d4";
+        p["title"] = "Group B";
+        p["dirName"] = "group/b";
+    });
+    serve("group/a", served / "standin");
+    serve("group/b", served / "standin");
+    publish(json::array({a, b}));
+    // The player moved client "a" to another disk and left a link in its place.
+    const path moved = tmp / "other-disk" / "a";
+    fs::create_directories(moved.parent_path());
+    fs::copy(served / "standin", moved, fs::copy_options::recursive);
+    write_file(moved / world_file, world_bytes);
+    write_file(moved / "options.txt", "fov:1\n");
+    fs::create_directories(data / "clients" / "group");
+    fs::create_directory_symlink(moved, data / "clients" / "group" / "a");
+
+    for (const json* profile : {&a, &b}) {
+        for (const char* command : {"gravit_deploy", "gravit_repair"}) {
+            const std::string title = (*profile)["title"];
+            SCOPED_TRACE(title + " " + command);
+            const json args = {{"profileUuid", (*profile)["uuid"]}};
+            Outcome out;
+            const json answer = play_or_repair(std::string(command) + " " + args.dump(), &out);
+            ASSERT_EQ(answer, json::parse(R"({"ok":null})")) << out.stderr_text;
+            EXPECT_TRUE(fs::is_symlink(data / "clients" / "group" / "a"));
+            EXPECT_EQ(read_file(moved / world_file), world_bytes);
+            // The launcher adds its language; the player's own settings stay.
+            EXPECT_TRUE(read_file(moved / "options.txt").starts_with("fov:1\n"));
+        }
+    }
+    EXPECT_EQ(read_file(data / "clients" / "group" / "b" / "mods" / "server-mod.jar"),
+              "PK server mod");
+}
+
 TEST_F(FolderEdges, AClientFolderInsideAnOldClientOnDiskIsRefusedWithItsWorldsKept) {
     const path other_disk = tmp / "other-disk";
     const path retired = data / "clients" / "retired";

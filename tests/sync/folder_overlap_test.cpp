@@ -93,11 +93,22 @@ TEST(CheckClientFolder, NeverOverlapsAnotherProfilesClient) {
     fs::create_directory_symlink(tmp / "other-disk", clients / "moved");
     write_file(clients / "worlds-only" / "saves" / "w" / "level.dat", "world");
     write_file(clients / "worlds-only" / "mods" / "x.jar", "PK");
+    // A group whose client "a" the player moved to another disk; beside it, groups holding a
+    // link to a file and a dangling link.
+    write_file(tmp / "third-disk" / "minecraft.jar", "PK");
+    fs::create_directories(clients / "moved-group");
+    fs::create_directory_symlink(tmp / "third-disk", clients / "moved-group" / "a");
+    fs::create_directories(clients / "linked-file");
+    fs::create_symlink(tmp / "third-disk" / "minecraft.jar",
+                       clients / "linked-file" / "minecraft.jar");
+    fs::create_directories(clients / "dangling");
+    fs::create_symlink(tmp / "nowhere", clients / "dangling" / "gone");
 
     const std::vector<ClientProfile> published = {
         profile("u1", "Stand-in", "standin"), profile("u2", "Nested", "standin/saves"),
         profile("u3", "Group A", "group/a"), profile("u4", "Group B", "group/b"),
-        profile("u5", "Titled", "")};
+        profile("u5", "Titled", ""), profile("u13", "Moved A", "moved-group/a"),
+        profile("u14", "Moved B", "moved-group/b")};
     struct Case {
         ClientProfile self;
         const char* error;  // none: allowed
@@ -123,6 +134,12 @@ TEST(CheckClientFolder, NeverOverlapsAnotherProfilesClient) {
         {profile("u7", "Inside old", "old/inner"),
          R"(Profile "Inside old": its client folder "old/inner" lies inside the client folder "old" already on disk)"},
         {profile("u8", "Fresh", "fresh/deep/er"), nullptr},
+        {profile("u13", "Moved A", "moved-group/a"), nullptr},
+        {profile("u14", "Moved B", "moved-group/b"), nullptr},
+        {profile("u15", "Beside a linked file", "linked-file/x"),
+         R"(its client folder "linked-file/x" lies inside the client folder "linked-file" already on disk)"},
+        {profile("u16", "Beside a dangling link", "dangling/x"),
+         R"(its client folder "dangling/x" lies inside the client folder "dangling" already on disk)"},
         {profile("u1", "Same uuid is the profile itself", "standin/saves/x"),
          R"(overlaps the client folder "standin/saves" of profile "Nested")"},
     };

@@ -30,18 +30,25 @@ bool nested(const TreePath& a, const TreePath& b) {
     return std::equal(a.begin(), a.begin() + static_cast<long>(n), b.begin());
 }
 
-// A folder the launcher only made on the way to client folders holds folders alone. One that is
-// a link (a client moved to another disk), holds a file (a client's jars, its settings, its
-// server list) or holds anything of the player's (a `saves` folder, ...) may be a client's.
+// A folder the launcher only made on the way to client folders holds folders alone, or links to
+// folders: client folders moved to another disk. One that is a link itself (a client moved
+// away), holds a file (a client's jars, its settings, its server list) or holds anything of the
+// player's (a `saves` folder, ...) may be a client's.
 bool may_be_a_client(const fs::path& clients_dir, const TreePath& names) {
     const auto found = platform::find_entry_below(clients_dir, names);
     if (!found || found->kind == platform::EntryKind::file) return false;
     if (found->kind != platform::EntryKind::folder) return true;
-    auto entries = platform::list_folder(clients_dir / join_tree_path(names), false);
+    const fs::path folder = clients_dir / join_tree_path(names);
+    auto entries = platform::list_folder(folder, false);
     if (!entries) return false;
-    return std::any_of(entries->begin(), entries->end(), [](const platform::FolderEntry& e) {
+    return std::any_of(entries->begin(), entries->end(), [&](const platform::FolderEntry& e) {
         if (is_player_name(e.name)) return true;
-        return !is_hidden_name(e.name) && e.stamp.kind != platform::EntryKind::folder;
+        if (is_hidden_name(e.name)) return false;
+        if (e.stamp.kind == platform::EntryKind::link) {
+            std::error_code ec;
+            return !fs::is_directory(folder / e.name, ec);
+        }
+        return e.stamp.kind != platform::EntryKind::folder;
     });
 }
 

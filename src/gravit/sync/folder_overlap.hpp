@@ -19,7 +19,8 @@ LsResult<void> check_asset_folder(const ClientProfile& profile, std::string_view
 // The client folder (`dir_name` in `clients_dir`) must not be, contain or lie inside the client
 // folder of another profile of `published` (it may be the same folder), nor lie inside a client
 // folder already on disk: a folder on its way that is a link, holds a file of its own or holds
-// any of the player's own names.
+// any of the player's own names. A link to a folder inside it is a sibling client moved to
+// another disk, not a file.
 LsResult<void> check_client_folder(const ClientProfile& profile, std::string_view dir_name,
                                    const std::vector<ClientProfile>& published,
                                    const std::filesystem::path& clients_dir);
