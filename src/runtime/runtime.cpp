@@ -28,8 +28,14 @@ void Runtime::stop() {
         if (t.joinable()) t.join();
     }
     threads_.clear();
+    // A task waiting for a transfer is destroyed here, and the transfer cancelled with it: the
+    // download driver on the blocking pool would otherwise wait for a reader that never comes.
+    io_.shutdown();
     blocking_.stop();
     blocking_.join();
+    blocking_.shutdown();
+    // What the blocking work handed back in the meantime, and the tasks it held, go as well.
+    io_.shutdown();
 }
 
 Task<void> sleep_for(std::chrono::steady_clock::duration d) {

@@ -51,13 +51,26 @@ public:
         asio::co_spawn(io_, std::move(task), asio::detached);
     }
 
-    // Stops the workers; running tasks are dropped.
+    // Stops the workers and drops the tasks that have not ended, with what they hold: a
+    // download nobody awaits any more is cancelled, a staging folder removed. Returns once the
+    // blocking work under way has ended; blocking work not yet begun is dropped.
     void stop();
 
 private:
-    asio::io_context io_;
+    // Contexts whose waiting work can be destroyed before the contexts themselves are, while
+    // everything it refers to is still there.
+    struct IoContext : asio::io_context {
+        using io_context::io_context;
+        using io_context::shutdown;
+    };
+    struct BlockingPool : asio::thread_pool {
+        using thread_pool::thread_pool;
+        using thread_pool::shutdown;
+    };
+
+    IoContext io_;
     asio::executor_work_guard<asio::io_context::executor_type> work_;
-    asio::thread_pool blocking_;
+    BlockingPool blocking_;
     std::vector<std::thread> threads_;
 };
 
