@@ -91,8 +91,11 @@ fs::path new_jre_staging_dir(const fs::path& java_dir) {
 
 LsResult<void> extract_zip(const fs::path& archive, const fs::path& dest) {
     auto unpacked = archive::extract_archive(archive, dest);
-    if (!unpacked) return fail(LaunchServerError::io(unpacked.error()));
-    return Ok{};
+    if (unpacked) return Ok{};
+    auto error = std::move(unpacked).error();
+    // Without a place on disk the fault is the archive's, and so the server's.
+    if (error.at.empty()) return fail(LaunchServerError::io(std::move(error.text)));
+    return fail(LaunchServerError::io(std::move(error.text), std::move(error.at)));
 }
 
 LsResult<fs::path> find_jre_root(const fs::path& unpacked) {
