@@ -36,6 +36,8 @@ public:
     // A system error met at `path`: "<text> (os error N): <path>", the path shown relative to
     // the folder `text_within` names, so the player can see what to put right.
     static LaunchServerError io(const std::error_code& ec, std::filesystem::path path);
+    // The same with a message of its own ("write failed: <text> (os error N)").
+    static LaunchServerError io(std::string message, std::filesystem::path path);
     static LaunchServerError json(std::string message) { return {Kind::Json, std::move(message)}; }
     static LaunchServerError json(const json::JsonError& e) { return {Kind::Json, e.text()}; }
     static LaunchServerError timeout() { return {Kind::Timeout, {}}; }
@@ -46,6 +48,13 @@ public:
     LaunchServerError() = default;
 
     Kind kind() const { return kind_; }
+    // A failure of the player's own disk or folders: an I/O error met at a path of theirs. An
+    // I/O error without one is the content's (an archive that is damaged or refused).
+    bool local() const { return kind_ == Kind::Io && !path_.empty(); }
+    // The answer once `later` failed after this one, trying the next address: `later`, unless
+    // this one is local and `later` is not. A server's failure never hides the player's own;
+    // both are told, this one first: "<this>; then <later>".
+    LaunchServerError followed_by(LaunchServerError later) &&;
     // The payload text (empty for the kinds without one).
     const std::string& message() const { return message_; }
     // "WebSocket: ...", "Request timeout", "Not connected to LaunchServer", ...
@@ -57,10 +66,14 @@ public:
 
 private:
     LaunchServerError(Kind kind, std::string message) : kind_(kind), message_(std::move(message)) {}
+    // `own` with the later failure told after it.
+    std::string with_later(std::string own) const;
 
     Kind kind_ = Kind::WebSocket;
     std::string message_;
     std::filesystem::path path_;
+    // The text of a later failure told after this one.
+    std::string then_;
 };
 
 template <class T>

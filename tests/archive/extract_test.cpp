@@ -47,7 +47,7 @@ TEST_P(GoodArchive, UnpacksTheTreeWithItsExecutableBits) {
     quorvane::test::TempDir tmp;
     auto dest = tmp / "out";
     auto result = extract_archive(fixtures() / GetParam(), dest);
-    ASSERT_TRUE(result) << result.error();
+    ASSERT_TRUE(result) << result.error().text;
     auto expected = tree_of(fixtures() / "expected");
     auto got = tree_of(dest);
     ASSERT_EQ(got.size(), expected.size());
@@ -79,7 +79,10 @@ TEST_P(BadArchive, FailsWithAClearErrorAndWritesNothingOutside) {
     auto dest = tmp / "out";
     auto result = extract_archive(fixtures() / GetParam().file, dest, GetParam().limits);
     ASSERT_FALSE(result);
-    EXPECT_NE(result.error().find(GetParam().error_part), std::string::npos) << result.error();
+    EXPECT_NE(result.error().text.find(GetParam().error_part), std::string::npos)
+        << result.error().text;
+    // A fault of the archive is no failure of the disk: it names no place there.
+    EXPECT_TRUE(result.error().at.empty()) << result.error().at;
     // Nothing lands beside the destination or at the absolute names the archives carry.
     for (const auto& entry : fs::directory_iterator(tmp.path())) {
         EXPECT_EQ(entry.path().filename(), "out");
@@ -120,7 +123,7 @@ class SkippedEntries : public testing::TestWithParam<const char*> {};
 TEST_P(SkippedEntries, LinksDevicesAndEmptyNamesAreNotMade) {
     quorvane::test::TempDir tmp;
     auto result = extract_archive(fixtures() / GetParam(), tmp / "out");
-    ASSERT_TRUE(result) << result.error();
+    ASSERT_TRUE(result) << result.error().text;
     std::map<std::string, std::string> expected{{"kept.txt", "-kept\n"}};
     EXPECT_EQ(tree_of(tmp / "out"), expected);
 }
@@ -137,7 +140,10 @@ TEST(ExtractArchive, NeverWritesThroughALinkInTheDestination) {
         fs::create_directory_symlink(tmp / "elsewhere", tmp / "out/runtime/bin");
         auto result = extract_archive(fixtures() / file, tmp / "out");
         ASSERT_FALSE(result) << file;
-        EXPECT_NE(result.error().find("\"runtime/bin"), std::string::npos) << result.error();
+        EXPECT_NE(result.error().text.find("\"runtime/bin"), std::string::npos)
+            << result.error().text;
+        // The link is where the unpacking was stopped.
+        EXPECT_EQ(result.error().at, tmp / "out/runtime/bin") << file;
         EXPECT_TRUE(fs::is_empty(tmp / "elsewhere")) << file;
     }
 }
@@ -156,8 +162,9 @@ TEST(ExtractArchive, MissingArchiveIsAnError) {
     quorvane::test::TempDir tmp;
     auto result = extract_archive(tmp / "absent.zip", tmp / "out");
     ASSERT_FALSE(result);
-    EXPECT_NE(result.error().find("No such file or directory (os error 2)"), std::string::npos)
-        << result.error();
+    EXPECT_NE(result.error().text.find("No such file or directory (os error 2)"), std::string::npos)
+        << result.error().text;
+    EXPECT_EQ(result.error().at, tmp / "absent.zip");
 }
 
 }  // namespace

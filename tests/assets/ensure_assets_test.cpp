@@ -2,9 +2,12 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cerrno>
 
 #include "common/digest.hpp"
+#include "common/os_error.hpp"
 #include "gravit/assets/ensure_assets.hpp"
+#include "support/small_disk.hpp"
 #include "support/sync_fixture.hpp"
 
 namespace quorvane::test {
@@ -184,6 +187,22 @@ TEST_F(Assets, PublicServiceIsTheFallback) {
                                              "/assets/objects/aa/"),
               std::string::npos)
         << short_hash.error().text();
+}
+
+// The public service's answer comes after the full disk that failed the LaunchServer's object.
+TEST_F(Assets, AFullDiskIsNotHiddenByTheFallbacksFailure) {
+    const auto disk = SmallDisk::mount(data_dir / "assets" / "objects", 64 << 10);
+    if (!disk) GTEST_SKIP() << "no tmpfs can be mounted here (root only)";
+    const std::string body(256 << 10, 'x');
+    const std::string h = sha1_hex(body);
+    write_file(data_dir / "assets" / "indexes" / "7.json", index_of({body}));
+    serve_object(body);
+    auto full = ensure(assets_profile());
+    ASSERT_FALSE(full);
+    const std::string object = fmt::format("{}/{}", h.substr(0, 2), h);
+    EXPECT_EQ(full.error().text_within(data_dir),
+              fmt::format("IO: {}: assets/objects/{}; then HTTP: HTTP 404 Not Found for {}/{}",
+                          os_error_text(ENOSPC), object, public_base(), object));
 }
 
 TEST_F(Assets, UnsafeNamesAreRefused) {

@@ -59,6 +59,28 @@ TEST_F(Deploy, AFolderTheSyncCannotReadOrMakeIsNamedInTheFailure) {
          },
          [&] { ::chmod(saves.c_str(), 0755); },
          "IO: " + os_error_text(EACCES) + ": clients/standin/saves"},
+        // The folder that shuts the way is named, not the one that could not be made below it.
+        {"the clients folder shut (mode 000)", true,
+         [&] {
+             fs::create_directories(data / "clients");
+             ASSERT_EQ(::chmod((data / "clients").c_str(), 0), 0);
+         },
+         [&] { ::chmod((data / "clients").c_str(), 0755); },
+         "IO: " + os_error_text(EACCES) + ": clients"},
+        {"the asset objects folder shut (mode 000)", true,
+         [&] {
+             // An index with one object, whose folder is made in the shut one.
+             write_file(data / "assets" / "indexes" / "5.json",
+                        R"({"objects":{"icon":{"hash":"2fd4e1c67a2d28fced849ee1bb76e7391b93eb12",)"
+                        R"("size":43}}})");
+             fs::create_directories(data / "assets" / "objects");
+             ASSERT_EQ(::chmod((data / "assets" / "objects").c_str(), 0), 0);
+         },
+         [&] {
+             ::chmod((data / "assets" / "objects").c_str(), 0755);
+             fs::remove(data / "assets" / "indexes" / "5.json");
+         },
+         "IO: " + os_error_text(EACCES) + ": assets/objects"},
         {"a dangling link as the asset objects folder", false,
          [&] {
              fs::create_directories(data / "assets");

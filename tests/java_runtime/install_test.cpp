@@ -1,23 +1,28 @@
 // Installing a Java runtime against the stand-in LaunchServer and Adoptium API: the bundle first,
 // Adoptium when the bundle gives no runtime, every layout and both archive kinds, the failures
-// each with its text, the single progress report, a real runtime that runs, and an install
-// killed half-way then run again.
+// each with its text, a failure on the player's side that Adoptium's does not hide, the single
+// progress report, a real runtime that runs, and an install killed half-way then run again.
 #include <signal.h>
 #include <spawn.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #include <algorithm>
+#include <cerrno>
 #include <chrono>
 #include <cstdlib>
+#include <regex>
 #include <thread>
 
 #include <fmt/format.h>
 #include <gtest/gtest.h>
 
+#include "common/os_error.hpp"
 #include "gravit/java_runtime/java_install.hpp"
 #include "gravit/java_runtime/jre_layout.hpp"
 #include "java_runtime/install_support.hpp"
 #include "platform/java_runtime_platform.hpp"
+#include "support/small_disk.hpp"
 
 extern char** environ;
 
@@ -147,6 +152,72 @@ INSTANTIATE_TEST_SUITE_P(
         InstallCase{"adoptium_zero_byte_java", "", "zero-java.zip", nullptr, not_installed},
         InstallCase{"adoptium_hostile_name", "", "dotdot.tar.gz", nullptr,
                     "IO: archive entry \"../evil.txt\" leaves the destination folder (\"..\")"}),
+    [](const auto& info) { return std::string(info.param.label); });
+
+struct LocalCase {
+    const char* label;
+    std::uint64_t disk;  // bytes of a disk of its own for the java folders (root only); 0: none
+    mode_t java_mode;    // the java folder, holding a file of the player's, at this mode (binds
+                         // no root); 0: none
+    bool adoptium_reachable;
+    // The answer's start within the data folder, the staging folder's number as "*": {os} is
+    // the text of `code`, {adoptium} the API address.
+    const char* error;
+    int code;
+};
+
+class LocalFailures : public JavaInstallTest, public testing::WithParamInterface<LocalCase> {};
+
+TEST_P(LocalFailures, TheBundlesLocalFailureIsTheAnswerWithItsPathBeforeAdoptiums) {
+    const auto& c = GetParam();
+    std::unique_ptr<test::SmallDisk> disk;
+    if (c.disk != 0) {
+        disk = test::SmallDisk::mount(tmp / "data/java", c.disk);
+        if (!disk) GTEST_SKIP() << "no tmpfs can be mounted here (root only)";
+    }
+    if (c.java_mode != 0) {
+        if (::geteuid() == 0) GTEST_SKIP() << "modes do not bind root";
+        test::write_file(java_dir / "notes.txt", "the player's");
+        ASSERT_EQ(::chmod(java_dir.c_str(), c.java_mode), 0);
+    }
+    bundle_is(test::bundle_fixtures() / "big.zip");
+    auto with = env();
+    if (!c.adoptium_reachable) {
+        // "wss://127.0.0.1:N/api", where nothing listens, as an https base.
+        const auto refused = test::refused_url();
+        with.adoptium_base = "https" + refused.substr(3, refused.size() - 7);
+    }
+    auto installed = test::run(rt, ensure_java(with, web_base(), "17", java_dir));
+    if (c.java_mode != 0) ::chmod(java_dir.c_str(), 0755);
+    ASSERT_FALSE(installed);
+    std::string expected = c.error;
+    expected.replace(expected.find("{os}"), 4, os_error_text(c.code));
+    expected.replace(expected.find("{adoptium}"), 10, adoptium_jre_url(with.adoptium_base, "17"));
+    const auto answer =
+        std::regex_replace(installed.error().text_within(tmp / "data"),
+                           std::regex(R"(\.jre-staging-\d+-\d+)"), ".jre-staging-*");
+    EXPECT_EQ(answer.substr(0, expected.size()), expected) << answer;
+    EXPECT_EQ(installed.error().kind(), LaunchServerError::Kind::Io);
+    EXPECT_EQ(adoptium_requests().empty(), !c.adoptium_reachable);
+    EXPECT_TRUE(staging_left().empty());
+    if (c.java_mode != 0) {
+        EXPECT_EQ(test::read_file(java_dir / "notes.txt"), "the player's");
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Bundle, LocalFailures,
+    testing::Values(
+        LocalCase{"disk_full_while_saved", 512 << 10, 0, true,
+                  "IO: {os}: java/.jre-staging-*/bundle.zip; then HTTP: HTTP 404 Not Found for "
+                  "{adoptium}",
+                  ENOSPC},
+        LocalCase{"disk_full_while_unpacked_adoptium_unreachable", 1536 << 10, 0, false,
+                  "IO: write failed: {os}: java/.jre-staging-*/unpacked/lib/modules; then HTTP: "
+                  "error sending request for url ({adoptium}): ",
+                  ENOSPC},
+        LocalCase{"java_folder_not_writable", 0, 0555, true,
+                  "IO: {os}: java/17; then HTTP: HTTP 404 Not Found for {adoptium}", EACCES}),
     [](const auto& info) { return std::string(info.param.label); });
 
 TEST_F(JavaInstallTest, PresentRuntimeOfAnyVersionMakesNoRequest) {

@@ -1,10 +1,15 @@
 // The runtime jars against the stand-in LaunchServer's web base: the second name of the runtime
-// jar, error pages that are no jars, a kept jar, the authlib jar fetched on every run and a
-// failed fetch that keeps the jar from before.
+// jar, error pages that are no jars, a kept jar, the authlib jar fetched on every run, a
+// failed fetch that keeps the jar from before, and a failure on the player's side that the
+// second name's answer does not hide.
+#include <sys/stat.h>
+#include <unistd.h>
+#include <cerrno>
 #include <map>
 
 #include <gtest/gtest.h>
 
+#include "common/os_error.hpp"
 #include "gravit/launcher_runtime/launcher_runtime.hpp"
 #include "java_runtime/install_support.hpp"
 
@@ -22,23 +27,32 @@ struct JarCase {
     const char* label;
     std::map<std::string, std::string> served;   // under "/launchserver/"
     std::map<std::string, std::string> present;  // in the runtime folder before the step
-    const char* error;                           // {base} is the LaunchServer base
+    const char* error;  // within the data folder; {base} is the LaunchServer base, {os} the
+                        // text of `code`
     std::map<std::string, std::string> after;    // the runtime folder after ("" = absent)
     std::vector<std::string> asked;              // names requested, in order
     const char* base_suffix = "/";
+    int code = 0;
+    bool shut = false;  // the runtime folder at mode 000 during the step (binds no root)
 };
 
 class RuntimeJars : public test::RuntimeFilesTest, public testing::WithParamInterface<JarCase> {};
 
 TEST_P(RuntimeJars, FetchesWhatIsMissingAndKeepsWhatIsGood) {
     const auto& c = GetParam();
+    if (c.shut && ::geteuid() == 0) GTEST_SKIP() << "modes do not bind root";
     for (const auto& [name, body] : c.served) serve("launchserver/" + name, body);
     auto runtime_dir = tmp / "data/runtime";
     for (const auto& [name, body] : c.present) test::write_file(runtime_dir / name, body);
     auto base = web_base();
     base.pop_back();
     base += c.base_suffix;
+    fs::create_directories(runtime_dir);
+    if (c.shut) {
+        ASSERT_EQ(::chmod(runtime_dir.c_str(), 0), 0);
+    }
     auto done = test::run(rt, ensure_launcher_runtime(rt.blocking_pool(), base, runtime_dir));
+    if (c.shut) ::chmod(runtime_dir.c_str(), 0755);
     auto ls_base = "https://127.0.0.1:" + std::to_string(ls.port()) + "/launchserver";
     if (c.error == nullptr) {
         EXPECT_TRUE(done) << done.error().text();
@@ -46,7 +60,10 @@ TEST_P(RuntimeJars, FetchesWhatIsMissingAndKeepsWhatIsGood) {
         ASSERT_FALSE(done);
         std::string expected = c.error;
         expected.replace(expected.find("{base}"), 6, ls_base);
-        EXPECT_EQ(done.error().text(), expected);
+        if (auto at = expected.find("{os}"); at != std::string::npos) {
+            expected.replace(at, 4, os_error_text(c.code));
+        }
+        EXPECT_EQ(done.error().text_within(tmp / "data"), expected);
     }
     for (const auto& [name, body] : c.after) {
         if (body.empty()) {
@@ -150,7 +167,26 @@ INSTANTIATE_TEST_SUITE_P(
                 {{runtime_jar, "PK runtime"},
                  {"launcher-runtime.jar.part-Ab12Cd", ""},
                  {"quorvane-authlib-inline.jar.part-q9W8e7", ""}},
-                {runtime_jar, authlib_jar}}),
+                {runtime_jar, authlib_jar}},
+        // A failure on the player's side stays the answer: the second name's 404 comes after it.
+        JarCase{"folder_in_the_jars_place",
+                {{runtime_jar, "PK runtime"}, {authlib_jar, "PK authlib"}},
+                {{std::string(runtime_jar) + "/mine.txt", "the player's"}},
+                "IO: {os}: runtime/launcher-runtime.jar; then HTTP: HTTP 404 Not Found for "
+                "{base}/Launcher-clean.jar",
+                {{std::string(runtime_jar) + "/mine.txt", "the player's"}, {authlib_jar, ""}},
+                {runtime_jar, "Launcher-clean.jar"},
+                "/",
+                EISDIR},
+        JarCase{"runtime_folder_shut",
+                {{runtime_jar, "PK runtime"}, {authlib_jar, "PK authlib"}},
+                {},
+                "IO: {os}: runtime; then HTTP: HTTP 404 Not Found for {base}/Launcher-clean.jar",
+                {{runtime_jar, ""}, {authlib_jar, ""}},
+                {runtime_jar, "Launcher-clean.jar"},
+                "/",
+                EACCES,
+                true}),
     [](const auto& info) { return std::string(info.param.label); });
 
 TEST(IsJarFile, OnlyAFileStartingWithPK) {

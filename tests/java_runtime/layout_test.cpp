@@ -162,7 +162,8 @@ TEST(CopyDirTree, MissingSourceIsAnIoError) {
     TempDir tmp;
     auto copied = copy_dir_tree(tmp / "absent", tmp / "dst");
     ASSERT_FALSE(copied);
-    EXPECT_EQ(copied.error().text(), "IO: No such file or directory (os error 2)");
+    EXPECT_EQ(copied.error().text_within(tmp.path()),
+              "IO: No such file or directory (os error 2): absent");
 }
 
 TEST(ExtractZip, ReaderErrorsAreIoErrors) {

@@ -5,8 +5,6 @@
 #include <unistd.h>
 #include <cerrno>
 
-#include <fmt/format.h>
-
 #include "common/archive/readers.hpp"
 #include "common/os_error.hpp"
 
@@ -21,21 +19,17 @@ std::string reader_error(struct archive* a) {
     return std::string(message);
 }
 
-Result<void, std::string> extract_archive(const std::filesystem::path& archive,
-                                          const std::filesystem::path& dest, const Limits& limits) {
+Result<void, Error> extract_archive(const std::filesystem::path& archive,
+                                    const std::filesystem::path& dest, const Limits& limits) {
     int fd = ::open(archive.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) {
-        return fail(fmt::format("cannot open {:?}: {}", archive.string(), os_error_text(errno)));
-    }
+    if (fd < 0) return fail(Error("opening the archive failed: " + os_error_text(errno), archive));
     struct Closer {
         int fd;
         ~Closer() { ::close(fd); }
     } closer{fd};
     unsigned char magic[2] = {};
     ssize_t n = ::pread(fd, magic, sizeof magic, 0);
-    if (n < 0) {
-        return fail(fmt::format("cannot read {:?}: {}", archive.string(), os_error_text(errno)));
-    }
+    if (n < 0) return fail(Error("reading the archive failed: " + os_error_text(errno), archive));
     bool zip = n == 2 && magic[0] == 'P' && magic[1] == 'K';
     bool gzip = n == 2 && magic[0] == 0x1f && magic[1] == 0x8b;
     if (!zip && !gzip) return fail(std::string("unknown archive format (neither zip nor gzip)"));

@@ -8,8 +8,8 @@
 
 namespace quorvane::archive {
 
-Result<void, std::string> extract_zip_file(int fd, TreeWriter& out, const Limits& limits);
-Result<void, std::string> extract_tar_gz_file(int fd, TreeWriter& out, const Limits& limits);
+Result<void, Error> extract_zip_file(int fd, TreeWriter& out, const Limits& limits);
+Result<void, Error> extract_tar_gz_file(int fd, TreeWriter& out, const Limits& limits);
 
 // libarchive's text for the last failure of `a`.
 std::string reader_error(struct archive* a);

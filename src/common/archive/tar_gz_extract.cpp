@@ -111,10 +111,9 @@ std::string entry_error(std::string_view name, std::string_view what) {
     return fmt::format("archive entry {:?}: {}", name, what);
 }
 
-Result<void, std::string> write_file(struct archive* a, struct archive_entry* entry,
-                                     std::string_view name,
-                                     const std::vector<std::string>& components, TreeWriter& out,
-                                     const GzipStream& stream) {
+Result<void, Error> write_file(struct archive* a, struct archive_entry* entry,
+                               std::string_view name, const std::vector<std::string>& components,
+                               TreeWriter& out, const GzipStream& stream) {
     std::uint64_t declared = static_cast<std::uint64_t>(archive_entry_size(entry));
     QV_TRY_VOID(out.check_declared(name, declared));
     auto file = QV_TRY(out.create_file(components, archive_entry_perm(entry)));
@@ -135,14 +134,12 @@ Result<void, std::string> write_file(struct archive* a, struct archive_entry* en
         return fail(entry_error(
             name, fmt::format("unpacked {} bytes, its header says {}", written, declared)));
     }
-    auto closed = file.close();
-    if (!closed) return fail(entry_error(name, closed.error()));
-    return Ok{};
+    return file.close();
 }
 
 }  // namespace
 
-Result<void, std::string> extract_tar_gz_file(int fd, TreeWriter& out, const Limits& limits) {
+Result<void, Error> extract_tar_gz_file(int fd, TreeWriter& out, const Limits& limits) {
     // Room for the tar headers and padding of every entry the caps allow.
     GzipStream stream(fd, limits.max_unpacked_bytes + limits.max_entries * 8192 + (1u << 20));
     ReaderPtr reader(archive_read_new(), &archive_read_free);
@@ -175,7 +172,8 @@ Result<void, std::string> extract_tar_gz_file(int fd, TreeWriter& out, const Lim
             QV_TRY_VOID(write_file(reader.get(), entry, name, *components, out, stream));
         }
     }
-    return stream.finish();
+    QV_TRY_VOID(stream.finish());
+    return Ok{};
 }
 
 }  // namespace quorvane::archive

@@ -17,10 +17,6 @@ std::string entry_error(std::string_view name, std::string_view what) {
     return fmt::format("archive entry {:?} {}", name, what);
 }
 
-std::string os_failure(std::string_view name, std::string_view action) {
-    return fmt::format("archive entry {:?}: {} failed: {}", name, action, os_error_text(errno));
-}
-
 std::string joined(const std::vector<std::string>& components) {
     std::string out;
     for (const auto& c : components) {
@@ -61,37 +57,39 @@ EntryFile::~EntryFile() {
     if (fd_ >= 0) ::close(fd_);
 }
 
-Result<void, std::string> EntryFile::write(std::span<const std::uint8_t> bytes) {
+Result<void, Error> EntryFile::write(std::span<const std::uint8_t> bytes) {
     while (!bytes.empty()) {
         ssize_t n = ::write(fd_, bytes.data(), bytes.size());
         if (n < 0) {
             if (errno == EINTR) continue;
-            return fail("write failed: " + os_error_text(errno));
+            return fail(Error("write failed: " + os_error_text(errno), at_));
         }
         bytes = bytes.subspan(static_cast<std::size_t>(n));
     }
     return Ok{};
 }
 
-Result<void, std::string> EntryFile::close() {
+Result<void, Error> EntryFile::close() {
     int fd = std::exchange(fd_, -1);
-    if (fd >= 0 && ::close(fd) != 0) return fail("close failed: " + os_error_text(errno));
+    if (fd >= 0 && ::close(fd) != 0) {
+        return fail(Error("close failed: " + os_error_text(errno), at_));
+    }
     return Ok{};
 }
 
-Result<TreeWriter, std::string> TreeWriter::open(const std::filesystem::path& dest,
-                                                 const Limits& limits) {
+Result<TreeWriter, Error> TreeWriter::open(const std::filesystem::path& dest,
+                                           const Limits& limits) {
     std::error_code ec;
     std::filesystem::create_directories(dest, ec);
-    if (ec) return fail(fmt::format("cannot create {:?}: {}", dest.string(), os_error_text(ec)));
+    if (ec) return fail(Error("creating the destination failed: " + os_error_text(ec), dest));
     int fd = ::open(dest.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd < 0)
-        return fail(fmt::format("cannot open {:?}: {}", dest.string(), os_error_text(errno)));
-    return TreeWriter(fd, limits);
+    if (fd < 0) return fail(Error("opening the destination failed: " + os_error_text(errno), dest));
+    return TreeWriter(fd, dest, limits);
 }
 
 TreeWriter::TreeWriter(TreeWriter&& other) noexcept
     : root_(std::exchange(other.root_, -1)),
+      dest_(std::move(other.dest_)),
       limits_(other.limits_),
       entries_(other.entries_),
       bytes_(other.bytes_) {}
@@ -123,20 +121,31 @@ Result<void, std::string> TreeWriter::count_bytes(std::string_view name, std::ui
     return Ok{};
 }
 
-Result<int, std::string> TreeWriter::open_dirs(const std::vector<std::string>& components,
-                                               std::size_t skip_last) {
+Error TreeWriter::disk_failure(const std::vector<std::string>& components, std::size_t depth,
+                               std::string_view action) const {
+    const int code = errno;
+    std::filesystem::path at = dest_;
+    for (std::size_t i = 0; i < depth; ++i) at /= components[i];
+    return Error(fmt::format("archive entry {:?}: {} failed: {}", joined(components), action,
+                             os_error_text(code)),
+                 std::move(at));
+}
+
+Result<int, Error> TreeWriter::open_dirs(const std::vector<std::string>& components,
+                                         std::size_t skip_last) {
     int dir = ::dup(root_);
-    if (dir < 0) return fail(os_failure(joined(components), "opening the destination"));
+    if (dir < 0) return fail(disk_failure(components, 0, "opening the destination"));
     for (std::size_t i = 0; i + skip_last < components.size(); ++i) {
         const char* part = components[i].c_str();
         if (::mkdirat(dir, part, 0755) != 0 && errno != EEXIST) {
-            auto error = os_failure(joined(components), "creating a folder");
+            // The folder it is made in is named: that is the one that refused it.
+            auto error = disk_failure(components, i, "creating a folder");
             ::close(dir);
             return fail(std::move(error));
         }
         int next = ::openat(dir, part, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
         if (next < 0) {
-            auto error = os_failure(joined(components), "opening a folder");
+            auto error = disk_failure(components, i + 1, "opening a folder");
             ::close(dir);
             return fail(std::move(error));
         }
@@ -146,33 +155,35 @@ Result<int, std::string> TreeWriter::open_dirs(const std::vector<std::string>& c
     return dir;
 }
 
-Result<void, std::string> TreeWriter::make_dir(const std::vector<std::string>& components) {
+Result<void, Error> TreeWriter::make_dir(const std::vector<std::string>& components) {
     int dir = QV_TRY(open_dirs(components, 0));
     ::close(dir);
     return Ok{};
 }
 
-Result<EntryFile, std::string> TreeWriter::create_file(const std::vector<std::string>& components,
-                                                       std::uint32_t mode) {
+Result<EntryFile, Error> TreeWriter::create_file(const std::vector<std::string>& components,
+                                                 std::uint32_t mode) {
     int dir = QV_TRY(open_dirs(components, 1));
     const char* name = components.back().c_str();
     // Whatever had the name goes first (a link goes as a link, never followed), so the new file
     // is our own and takes the entry's mode through the umask like any new file. Only the
     // executable bits travel; the rest is an ordinary user file.
     if (::unlinkat(dir, name, 0) != 0 && errno != ENOENT) {
-        auto error = os_failure(joined(components), "replacing the file");
+        auto error = disk_failure(components, components.size(), "replacing the file");
         ::close(dir);
         return fail(std::move(error));
     }
     mode_t perm = 0644 | (mode & 0111);
     int fd = ::openat(dir, name, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, perm);
     if (fd < 0) {
-        auto error = os_failure(joined(components), "creating the file");
+        auto error = disk_failure(components, components.size() - 1, "creating the file");
         ::close(dir);
         return fail(std::move(error));
     }
     ::close(dir);
-    return EntryFile(fd);
+    std::filesystem::path at = dest_;
+    for (const auto& c : components) at /= c;
+    return EntryFile(fd, std::move(at));
 }
 
 }  // namespace quorvane::archive

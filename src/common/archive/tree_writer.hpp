@@ -22,27 +22,29 @@ namespace quorvane::archive {
 Result<std::optional<std::vector<std::string>>, std::string> entry_components(
     std::string_view name);
 
-// An open file being written; closed when it goes.
+// An open file being written at `at`; closed when it goes.
 class EntryFile {
 public:
-    explicit EntryFile(int fd) : fd_(fd) {}
-    EntryFile(EntryFile&& other) noexcept : fd_(std::exchange(other.fd_, -1)) {}
+    EntryFile(int fd, std::filesystem::path at) : fd_(fd), at_(std::move(at)) {}
+    EntryFile(EntryFile&& other) noexcept
+        : fd_(std::exchange(other.fd_, -1)), at_(std::move(other.at_)) {}
     EntryFile& operator=(EntryFile&&) = delete;
     ~EntryFile();
 
-    Result<void, std::string> write(std::span<const std::uint8_t> bytes);
+    Result<void, Error> write(std::span<const std::uint8_t> bytes);
     // Closes the file, reporting a failed close (a late write error).
-    Result<void, std::string> close();
+    Result<void, Error> close();
 
 private:
     int fd_;
+    std::filesystem::path at_;
 };
 
 class TreeWriter {
 public:
-    // Creates the destination with its parents and opens it.
-    static Result<TreeWriter, std::string> open(const std::filesystem::path& dest,
-                                                const Limits& limits);
+    // Creates the destination with its parents and opens it. Failures of the destination's disk
+    // name the folder or file they met (see Error).
+    static Result<TreeWriter, Error> open(const std::filesystem::path& dest, const Limits& limits);
     TreeWriter(TreeWriter&& other) noexcept;
     TreeWriter& operator=(TreeWriter&&) = delete;
     ~TreeWriter();
@@ -55,19 +57,23 @@ public:
     // size is stopped at the cap too.
     Result<void, std::string> count_bytes(std::string_view name, std::uint64_t bytes);
 
-    Result<void, std::string> make_dir(const std::vector<std::string>& components);
+    Result<void, Error> make_dir(const std::vector<std::string>& components);
     // Creates the file anew (whatever had its name is removed first), its folders first;
     // `mode` brings the entry's permission bits, of which only the executable ones are kept.
-    Result<EntryFile, std::string> create_file(const std::vector<std::string>& components,
-                                               std::uint32_t mode);
+    Result<EntryFile, Error> create_file(const std::vector<std::string>& components,
+                                         std::uint32_t mode);
 
 private:
-    TreeWriter(int root, Limits limits) : root_(root), limits_(limits) {}
+    TreeWriter(int root, std::filesystem::path dest, Limits limits)
+        : root_(root), dest_(std::move(dest)), limits_(limits) {}
     // Opens (creating when missing) the folders of `components`, the last `skip_last` left out.
-    Result<int, std::string> open_dirs(const std::vector<std::string>& components,
-                                       std::size_t skip_last);
+    Result<int, Error> open_dirs(const std::vector<std::string>& components, std::size_t skip_last);
+    // The failure of `action` on the entry `components`, met at its first `depth` parts.
+    Error disk_failure(const std::vector<std::string>& components, std::size_t depth,
+                       std::string_view action) const;
 
     int root_;
+    std::filesystem::path dest_;
     Limits limits_;
     std::uint64_t entries_ = 0;
     std::uint64_t bytes_ = 0;

@@ -45,8 +45,7 @@ std::vector<const ZipRecord*> in_header_order(const std::vector<ZipRecord>& reco
     return order;
 }
 
-Result<void, std::string> check_result(const ZipRecord& record, std::uint64_t size,
-                                       std::uint32_t crc) {
+Result<void, Error> check_result(const ZipRecord& record, std::uint64_t size, std::uint32_t crc) {
     if (size != record.size) {
         return fail(entry_error(
             record.name, fmt::format("unpacked {} bytes, its header says {}", size, record.size)));
@@ -59,8 +58,8 @@ Result<void, std::string> check_result(const ZipRecord& record, std::uint64_t si
     return Ok{};
 }
 
-Result<void, std::string> copy_from_reader(struct archive* a, const ZipRecord& record,
-                                           EntryFile& file, TreeWriter& out) {
+Result<void, Error> copy_from_reader(struct archive* a, const ZipRecord& record, EntryFile& file,
+                                     TreeWriter& out) {
     std::array<std::uint8_t, 65536> buffer;
     std::uint64_t written = 0;
     for (;;) {
@@ -78,8 +77,8 @@ Result<void, std::string> copy_from_reader(struct archive* a, const ZipRecord& r
     return Ok{};
 }
 
-Result<void, std::string> inflate_deflate64(int fd, const ZipRecord& record, EntryFile& file,
-                                            TreeWriter& out) {
+Result<void, Error> inflate_deflate64(int fd, const ZipRecord& record, EntryFile& file,
+                                      TreeWriter& out) {
     std::uint64_t offset = QV_TRY(zip_data_offset(fd, record));
     std::uint64_t remaining = record.compressed_size;
     InflateSource source = [&](std::span<std::uint8_t> buffer) -> Result<std::size_t, std::string> {
@@ -91,14 +90,14 @@ Result<void, std::string> inflate_deflate64(int fd, const ZipRecord& record, Ent
         return n;
     };
     uLong crc = crc32(0L, Z_NULL, 0);
-    std::optional<std::string> sink_error;
+    std::optional<Error> sink_error;
     InflateSink sink = [&](std::span<const std::uint8_t> bytes) -> Result<void, std::string> {
-        auto written = out.count_bytes(record.name, bytes.size());
-        if (written) written = file.write(bytes);
-        if (!written) {
+        if (auto counted = out.count_bytes(record.name, bytes.size()); !counted) {
+            sink_error = counted.error();
+        } else if (auto written = file.write(bytes); !written) {
             sink_error = written.error();
-            return written;
         }
+        if (sink_error) return fail(sink_error->text);
         crc = crc32_z(crc, bytes.data(), bytes.size());
         return Ok{};
     };
@@ -114,9 +113,9 @@ std::string mismatch() {
     return "zip file is damaged: its entries do not match its central directory";
 }
 
-Result<void, std::string> extract_entry(struct archive* a, int fd, const ZipRecord& record,
-                                        const std::vector<std::string>& components,
-                                        struct archive_entry* entry, TreeWriter& out) {
+Result<void, Error> extract_entry(struct archive* a, int fd, const ZipRecord& record,
+                                  const std::vector<std::string>& components,
+                                  struct archive_entry* entry, TreeWriter& out) {
     auto type = archive_entry_filetype(entry);
     if (type == AE_IFDIR) return out.make_dir(components);
     // Links, devices and the like are never made.
@@ -129,14 +128,12 @@ Result<void, std::string> extract_entry(struct archive* a, int fd, const ZipReco
     } else {
         QV_TRY_VOID(copy_from_reader(a, record, file, out));
     }
-    auto closed = file.close();
-    if (!closed) return fail(entry_error(record.name, closed.error()));
-    return Ok{};
+    return file.close();
 }
 
 }  // namespace
 
-Result<void, std::string> extract_zip_file(int fd, TreeWriter& out, const Limits& limits) {
+Result<void, Error> extract_zip_file(int fd, TreeWriter& out, const Limits& limits) {
     auto records = QV_TRY(read_zip_index(fd, limits.max_entries));
     auto order = in_header_order(records);
     ReaderPtr reader(archive_read_new(), &archive_read_free);

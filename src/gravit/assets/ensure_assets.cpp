@@ -121,8 +121,13 @@ Task<LsResult<void>> download_asset_object(AssetObjectJob job, AssetRun run) {
     if (!fetched && job.fallback_url) {
         std::error_code ec;
         fs::remove(job.local, ec);
-        fetched = co_await download_file(run.client, *job.fallback_url, job.local, job.item.size,
-                                         job.item.digest, progress);
+        auto fallback = co_await download_file(run.client, *job.fallback_url, job.local,
+                                               job.item.size, job.item.digest, progress);
+        if (fallback) {
+            fetched = Ok{};
+        } else {
+            fetched = fail(std::move(fetched).error().followed_by(std::move(fallback).error()));
+        }
     }
     if (fetched && job.repeated_bytes > 0) {
         const std::uint64_t now = run.done->fetch_add(job.repeated_bytes) + job.repeated_bytes;

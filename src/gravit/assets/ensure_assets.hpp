@@ -52,7 +52,8 @@ struct AssetObjectJob {
     std::uint64_t repeated_bytes = 0;
 };
 
-// One object: from the LaunchServer, and when that fails after its tries, from the fallback.
+// One object: from the LaunchServer, and when that fails after its tries, from the fallback,
+// whose failure is told after a failure of the player's disk or folders, never in its place.
 runtime::Task<LsResult<void>> download_asset_object(AssetObjectJob job, AssetRun run);
 
 }  // namespace quorvane::gravit

@@ -43,7 +43,7 @@ runtime::Task<LsResult<void>> attempt(const DownloadClient& client, const std::s
     }
 
     auto staged = StagedFile::create(destination);
-    if (!staged) co_return fail(LaunchServerError::io(staged.error(), destination));
+    if (!staged) co_return fail(file_not_made(staged.error(), destination));
     Digest hasher(DigestKind::Sha1);
     std::uint64_t count = 0;
     auto start = std::chrono::steady_clock::now();

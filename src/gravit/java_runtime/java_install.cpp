@@ -44,7 +44,7 @@ void remove_tree(const fs::path& dir) {
 // Streams the body of a successful response into `archive`; the number of bytes.
 runtime::Task<LsResult<std::uint64_t>> save_body(HttpGet& get, fs::path archive) {
     auto file = StagedFile::create(archive);
-    if (!file) co_return fail(LaunchServerError::io(file.error()));
+    if (!file) co_return fail(file_not_made(file.error(), archive));
     std::uint64_t count = 0;
     for (;;) {
         auto pieces = co_await get.next_pieces();
@@ -52,12 +52,12 @@ runtime::Task<LsResult<std::uint64_t>> save_body(HttpGet& get, fs::path archive)
         if (pieces->empty()) break;
         for (const auto& piece : *pieces) {
             auto written = file->write(piece);
-            if (!written) co_return fail(LaunchServerError::io(written.error()));
+            if (!written) co_return fail(LaunchServerError::io(written.error(), archive));
             count += piece.size();
         }
     }
     auto committed = file->commit();
-    if (!committed) co_return fail(LaunchServerError::io(committed.error()));
+    if (!committed) co_return fail(LaunchServerError::io(committed.error(), archive));
     co_return count;
 }
 
@@ -139,13 +139,15 @@ runtime::Task<LsResult<void>> ensure_java(JavaInstallEnv env, std::string web_ba
     auto bundle_url = jre_bundle_url(web_base, version);
     auto bundle = co_await download_jre(env, std::move(bundle_url), java_dir);
     if (bundle && java_installed(java_dir)) co_return Ok{};
+    // Only a failure of the player's disk or folders outlives the next address.
+    LaunchServerError first = bundle ? LaunchServerError() : std::move(bundle).error();
 
     auto adoptium_url = adoptium_jre_url(env.adoptium_base, version);
     auto adoptium = co_await download_jre(env, std::move(adoptium_url), java_dir);
-    if (!adoptium) co_return adoptium;
+    if (!adoptium) co_return fail(std::move(first).followed_by(std::move(adoptium).error()));
     if (java_installed(java_dir)) co_return Ok{};
-    co_return fail(LaunchServerError::launch(
-        "Не удалось установить Java автоматически. Проверьте интернет и попробуйте снова."));
+    co_return fail(std::move(first).followed_by(LaunchServerError::launch(
+        "Не удалось установить Java автоматически. Проверьте интернет и попробуйте снова.")));
 }
 
 }  // namespace quorvane::gravit

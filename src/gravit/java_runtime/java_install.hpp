@@ -32,9 +32,10 @@ std::string jre_bundle_url(std::string_view web_base, std::string_view version);
 std::string adoptium_jre_url(std::string_view adoptium_base, std::string_view version);
 
 // Succeeds at once when the java folder holds its executable; otherwise installs a runtime
-// there. The LaunchServer bundle's failure is never reported once the Adoptium download is
-// tried; a runtime still missing after both is `LaunchServerError::Launch`. A version that is
-// not one plain folder name ("..", "a/b", ...) is refused before anything is made or fetched.
+// there. Once the Adoptium download is tried, the LaunchServer bundle's failure is reported
+// only when it was one of the player's disk or folders (told before Adoptium's failure); a
+// runtime still missing after both is `LaunchServerError::Launch`. A version that is not one
+// plain folder name ("..", "a/b", ...) is refused before anything is made or fetched.
 runtime::Task<LsResult<void>> ensure_java(JavaInstallEnv env, std::string web_base,
                                           std::string version, std::filesystem::path java_dir);
 

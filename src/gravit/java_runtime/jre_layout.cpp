@@ -9,6 +9,7 @@
 #include <fmt/format.h>
 
 #include "common/archive/archive.hpp"
+#include "gravit/download/make_folders.hpp"
 #include "platform/files.hpp"
 #include "platform/java_runtime_platform.hpp"
 
@@ -28,7 +29,7 @@ LsResult<std::vector<fs::directory_entry>> entries_of(const fs::path& dir) {
     std::vector<fs::directory_entry> entries;
     fs::directory_iterator it(dir, ec);
     for (; !ec && it != fs::directory_iterator(); it.increment(ec)) entries.push_back(*it);
-    if (ec) return fail(LaunchServerError::io(ec));
+    if (ec) return fail(LaunchServerError::io(ec, dir));
     std::sort(entries.begin(), entries.end());
     return entries;
 }
@@ -36,18 +37,18 @@ LsResult<std::vector<fs::directory_entry>> entries_of(const fs::path& dir) {
 LsResult<void> copy_one_file(const fs::path& from, const fs::path& to) {
     std::error_code ec;
     fs::copy_file(from, to, fs::copy_options::overwrite_existing, ec);
-    if (ec) return fail(LaunchServerError::io(ec));
+    // The copy is named: writing it is what fails (a full disk), seldom reading the runtime.
+    if (ec) return fail(LaunchServerError::io(ec, to));
     return Ok{};
 }
 
 LsResult<void> copy_tree(const fs::path& source, const fs::path& dest, const fs::path& last) {
-    std::error_code ec;
-    fs::create_directories(dest, ec);
-    if (ec) return fail(LaunchServerError::io(ec));
+    QV_TRY_VOID(make_folders(dest));
     auto entries = QV_TRY(entries_of(source));
     for (const auto& entry : entries) {
+        std::error_code ec;
         auto status = entry.symlink_status(ec);
-        if (ec) return fail(LaunchServerError::io(ec));
+        if (ec) return fail(LaunchServerError::io(ec, entry.path()));
         auto target = dest / entry.path().filename();
         if (fs::is_directory(status)) {
             QV_TRY_VOID(copy_tree(entry.path(), target, last));
@@ -91,8 +92,11 @@ fs::path new_jre_staging_dir(const fs::path& java_dir) {
 
 LsResult<void> extract_zip(const fs::path& archive, const fs::path& dest) {
     auto unpacked = archive::extract_archive(archive, dest);
-    if (!unpacked) return fail(LaunchServerError::io(unpacked.error()));
-    return Ok{};
+    if (unpacked) return Ok{};
+    auto error = std::move(unpacked).error();
+    // Without a place on disk the fault is the archive's, and so the server's.
+    if (error.at.empty()) return fail(LaunchServerError::io(std::move(error.text)));
+    return fail(LaunchServerError::io(std::move(error.text), std::move(error.at)));
 }
 
 LsResult<fs::path> find_jre_root(const fs::path& unpacked) {
@@ -101,7 +105,7 @@ LsResult<fs::path> find_jre_root(const fs::path& unpacked) {
     for (const auto& entry : entries) {
         std::error_code ec;
         auto status = entry.symlink_status(ec);
-        if (ec) return fail(LaunchServerError::io(ec));
+        if (ec) return fail(LaunchServerError::io(ec, entry.path()));
         if (fs::is_directory(status) && has_java(entry.path())) return entry.path();
     }
     return fail(LaunchServerError::launch("JRE archive has unexpected layout (no bin/java)"));
@@ -119,7 +123,7 @@ LsResult<void> copy_dir_tree(const fs::path& source, const fs::path& dest) {
     partial += ".partial";
     QV_TRY_VOID(copy_one_file(java, partial));
     fs::rename(partial, target, ec);
-    if (ec) return fail(LaunchServerError::io(ec));
+    if (ec) return fail(LaunchServerError::io(ec, target));
     return Ok{};
 }
 
@@ -140,14 +144,14 @@ LsResult<void> install_jre_tree(const fs::path& root, const fs::path& java_dir,
         if (ec == std::errc::cross_device_link || ec == std::errc::device_or_resource_busy) {
             return copy_dir_tree(root, java_dir);
         }
-        if (ec) return fail(LaunchServerError::io(ec));
+        if (ec) return fail(LaunchServerError::io(ec, java_dir));
         moved_aside = true;
     }
     fs::rename(root, java_dir, ec);
     if (ec) {
         std::error_code restore;
         if (moved_aside) fs::rename(previous, java_dir, restore);
-        return fail(LaunchServerError::io(ec));
+        return fail(LaunchServerError::io(ec, java_dir));
     }
     return Ok{};
 }

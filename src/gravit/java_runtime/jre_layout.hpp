@@ -21,7 +21,7 @@ bool java_installed(const std::filesystem::path& java_dir);
 std::filesystem::path new_jre_staging_dir(const std::filesystem::path& java_dir);
 
 // Unpacks a runtime archive (zip or tar.gz) into `dest`; the reader's error as
-// `LaunchServerError::Io`.
+// `LaunchServerError::Io`, with the folder or file for a failure of the disk.
 LsResult<void> extract_zip(const std::filesystem::path& archive, const std::filesystem::path& dest);
 
 // The folder that holds the runtime: `unpacked` itself or one of its folders, whichever has

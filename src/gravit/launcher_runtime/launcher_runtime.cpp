@@ -44,25 +44,25 @@ runtime::Task<LsResult<void>> download_runtime_jar(runtime::asio::thread_pool& p
     auto client = download_http_client(pool);
     if (!client) co_return fail(std::move(client).error());
     DownloadChecks checks{.validate = require_jar};
-    LaunchServerError last;
+    LaunchServerError failure;
     for (const auto& address : addresses) {
         auto url = address;
         auto task = download_file(*client, std::move(url), target, 0, std::nullopt, {}, checks);
         auto fetched = co_await std::move(task);
         if (fetched) co_return Ok{};
-        if (fetched.error() == LaunchServerError::launch(std::string(not_a_jar))) {
+        LaunchServerError last = std::move(fetched).error();
+        if (last == LaunchServerError::launch(std::string(not_a_jar))) {
             last = LaunchServerError::http(
                 fmt::format("{} from {} is not a valid jar", name, address));
-        } else {
-            last = std::move(fetched).error();
         }
+        failure = std::move(failure).followed_by(std::move(last));
         // A file that is no jar (a saved error page) goes; a jar from before stays.
         if (!is_jar_file(target)) {
             std::error_code ec;
             fs::remove(target, ec);
         }
     }
-    co_return fail(std::move(last));
+    co_return fail(std::move(failure));
 }
 
 runtime::Task<LsResult<void>> ensure_launcher_runtime(runtime::asio::thread_pool& pool,

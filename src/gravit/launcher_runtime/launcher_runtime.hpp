@@ -20,7 +20,8 @@ runtime::Task<LsResult<void>> ensure_launcher_runtime(runtime::asio::thread_pool
 // already and `force` is off. A body is kept only when it starts like a jar, and only by
 // replacing the file whole, so a failed fetch leaves the previous jar in place; the error of
 // the last address is returned ("{name} from {address} is not a valid jar" for a body that is
-// no jar).
+// no jar), told after a failure of the player's disk or folders at an earlier address, which it
+// never hides.
 runtime::Task<LsResult<void>> download_runtime_jar(runtime::asio::thread_pool& pool,
                                                    std::filesystem::path folder, std::string name,
                                                    std::vector<std::string> addresses, bool force);

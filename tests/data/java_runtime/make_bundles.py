@@ -4,6 +4,7 @@ is a shell script printing which archive it came from, in every layout and shape
 meets. (pack_jre.py makes the real, runnable runtime.)"""
 import io
 import os
+import random
 import shutil
 import sys
 import tarfile
@@ -53,5 +54,8 @@ zip_archive("windows.zip", [("jre/bin/java.exe", b"MZ", 0o644)])
 zip_archive("zero-java.zip", [("jre/bin/java", b"", 0o755), ("jre/release", b"x", 0o644)])
 zip_archive("dotdot.zip", runtime("dotdot", "jre/") + [("../evil.txt", b"evil", 0o644)])
 tar_archive("dotdot.tar.gz", runtime("dotdot", "jre/") + [("../evil.txt", b"evil", 0o644)])
+# A runtime of 1 MiB that does not compress: one that fills a small disk when saved or unpacked.
+zip_archive("big.zip", [("bin/java", java("big"), 0o755),
+                        ("lib/modules", random.Random(17).randbytes(1 << 20), 0o644)])
 with open(os.path.join(out, "not-an-archive.html"), "wb") as f:
     f.write(b"<html><body>Not Found</body></html>")
