@@ -62,6 +62,24 @@ describe('classifyLaunchError', () => {
             expect(classifyLaunchError(text).title, text).toBe('launchErrNetworkTitle');
         }
     });
+
+    it('reads a failure of the player\'s disk by itself, not by the next address failing after it', () => {
+        const cases: ReadonlyArray<readonly [string, string]> = [
+            [
+                'IO: write failed: No space left on device (os error 28): java/.jre-staging-7-0/unpacked/lib/modules; ' +
+                    "then HTTP: error sending request for url (https://127.0.0.1:1/x): Failed to connect to 127.0.0.1 port 1 after 0 ms: Couldn't connect to server",
+                'launchErrJavaTitle',
+            ],
+            [
+                'IO: Permission denied (os error 13): runtime; then HTTP: HTTP 404 Not Found for https://127.0.0.1:1/launchserver/Launcher-clean.jar',
+                'launchErrGenericTitle',
+            ],
+            ['HTTP: error trying to connect; then nothing else', 'launchErrNetworkTitle'],
+        ];
+        for (const [text, title] of cases) {
+            expect(classifyLaunchError(text).title, text).toBe(title);
+        }
+    });
 });
 
 describe('launchErrorText', () => {

@@ -139,9 +139,14 @@ export const GENERIC_OUTCOME: LaunchErrorOutcome = {
 
 const LOWERED = ROWS.map((r) => ({ ...r, phrases: r.phrases.map((p) => p.toLowerCase()) }));
 
+// A failure of the player's own disk or folders comes first, with the failure of the next address
+// told after it ("<own>; then <next>"): the player's own failure decides what the page says.
+const LATER_FAILURE = '; then ';
+
 export function classifyLaunchError(text: string): LaunchErrorOutcome {
-    if (text.includes(DISK_SPACE_MARKER)) return DISK;
-    const lower = text.toLowerCase();
+    const own = text.split(LATER_FAILURE, 1)[0];
+    if (own.includes(DISK_SPACE_MARKER)) return DISK;
+    const lower = own.toLowerCase();
     const row = LOWERED.find((r) => r.phrases.some((p) => lower.includes(p)));
     if (!row) return GENERIC_OUTCOME;
     return { title: row.title, description: row.description, actions: row.actions };
