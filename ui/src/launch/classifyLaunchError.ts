@@ -144,7 +144,8 @@ const LOWERED = ROWS.map((r) => ({ ...r, phrases: r.phrases.map((p) => p.toLower
 const LATER_FAILURE = '; then ';
 
 export function classifyLaunchError(text: string): LaunchErrorOutcome {
-    const own = text.split(LATER_FAILURE, 1)[0];
+    const later = text.indexOf(LATER_FAILURE);
+    const own = later < 0 ? text : text.slice(0, later);
     if (own.includes(DISK_SPACE_MARKER)) return DISK;
     const lower = own.toLowerCase();
     const row = LOWERED.find((r) => r.phrases.some((p) => lower.includes(p)));
