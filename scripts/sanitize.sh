@@ -13,7 +13,8 @@ export CCACHE_BASEDIR="$root" CCACHE_NOHASHDIR=1
 flags="-fsanitize=address,undefined -fno-sanitize-recover=all -fno-omit-frame-pointer"
 cmake -S . -B build-sanitize -G Ninja -DCMAKE_BUILD_TYPE=Debug \
   -DCMAKE_CXX_FLAGS="$flags" -DCMAKE_C_FLAGS="$flags" \
-  -DCMAKE_EXE_LINKER_FLAGS="-fsanitize=address,undefined" >/dev/null || exit 1
+  -DCMAKE_EXE_LINKER_FLAGS="-fsanitize=address,undefined -Wl,--version-script=$root/scripts/sanitize-exports.map" \
+  >/dev/null || exit 1
 cmake --build build-sanitize --parallel "${QUORVANE_BUILD_JOBS:-$(nproc)}" || exit 1
 bash scripts/make-test-ca.sh build/test-ca || exit 1
 export QUORVANE_TEST_CA_DIR="$root/build/test-ca"
