@@ -1,8 +1,8 @@
 #include "shell/gtk/shell_app.hpp"
 
 #include <cstdio>
-#include <cstdlib>
 
+#include "common/process_exit.hpp"
 #include "json/writer.hpp"
 #include "lib/dispatch.hpp"
 #include "shell/bridge_protocol.hpp"
@@ -74,8 +74,7 @@ void ShellApp::on_activate(GApplication*, gpointer self_ptr) {
     auto done = lib::app_setup(*self->env_, *self);
     if (!done) {
         std::fprintf(stderr, "the set-up step failed: %s\n", done.error().c_str());
-        std::fflush(nullptr);
-        std::_Exit(101);
+        end_process_now(101);
     }
 }
 
@@ -114,10 +113,7 @@ void ShellApp::open_devtools() {
     webkit_web_inspector_show(webkit_web_view_get_inspector(web_view_));
 }
 
-void ShellApp::exit(int code) {
-    std::fflush(nullptr);
-    std::_Exit(code);
-}
+void ShellApp::exit(int code) { end_process_now(code); }
 
 void ShellApp::forget_window() {
     expect_main_thread("forget_window");
