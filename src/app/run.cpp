@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "common/process_exit.hpp"
+#include "common/sanitizer_build.hpp"
 #include "discord/presence.hpp"
 #include "launch/argfile.hpp"
 #include "lib/process_modes.hpp"
@@ -13,6 +14,12 @@
 #include "shell/app_context.hpp"
 #include "shell/gtk/shell_app.hpp"
 #include "update_runner/cleanup.hpp"
+
+#ifdef QUORVANE_LEAK_CHECKED
+// The window program's allocations are made under GTK, WebKit and their libraries, which are built
+// without frame pointers: only the full unwinder records the frames the leak suppressions name.
+extern "C" const char* __asan_default_options() { return "fast_unwind_on_malloc=0"; }
+#endif
 
 namespace quorvane::app {
 
