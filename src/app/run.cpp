@@ -18,7 +18,9 @@
 #ifdef QUORVANE_LEAK_CHECKED
 // The window program's allocations are made under GTK, WebKit and their libraries, which are built
 // without frame pointers: only the full unwinder records the frames the leak suppressions name.
-extern "C" const char* __asan_default_options() { return "fast_unwind_on_malloc=0"; }
+extern "C" const char* __asan_default_options() {
+    return "fast_unwind_on_malloc=0";
+}
 #endif
 
 namespace quorvane::app {

@@ -38,11 +38,11 @@ std::string with_report_file(const std::string& name, const fs::path& prefix) {
 }
 
 TEST(Window, DemoRunsWithoutASanitizerReport) {
-    if (!has_display_and_session()) {
+    if (!has_display_and_session() || !standin_game_jar() || !system_java_home()) {
         GTEST_SKIP()
-            << "needs a display and a private D-Bus session (scripts/sanitize.sh provides both)";
+            << "needs a display, a private D-Bus session (scripts/sanitize.sh provides both) "
+               "and a JDK";
     }
-    if (!standin_game_jar() || !system_java_home()) GTEST_SKIP() << "no JDK";
     ASSERT_TRUE(forget_system_session());
     PeerProcess site{"site-api/server.mjs"};
     LaunchServerPeer launchserver{{fmt::format("--site-api=https://127.0.0.1:{}", site.port())}};

@@ -113,7 +113,9 @@ void ShellApp::open_devtools() {
     webkit_web_inspector_show(webkit_web_view_get_inspector(web_view_));
 }
 
-void ShellApp::exit(int code) { end_process_now(code); }
+void ShellApp::exit(int code) {
+    end_process_now(code);
+}
 
 void ShellApp::forget_window() {
     expect_main_thread("forget_window");
