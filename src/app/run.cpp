@@ -1,10 +1,11 @@
 #include "app/run.hpp"
 
 #include <cstdio>
-#include <cstdlib>
 #include <string>
 #include <vector>
 
+#include "common/process_exit.hpp"
+#include "common/sanitizer_build.hpp"
 #include "discord/presence.hpp"
 #include "launch/argfile.hpp"
 #include "lib/process_modes.hpp"
@@ -14,19 +15,17 @@
 #include "shell/gtk/shell_app.hpp"
 #include "update_runner/cleanup.hpp"
 
+#ifdef QUORVANE_LEAK_CHECKED
+// The window program's allocations are made under GTK, WebKit and their libraries, which are built
+// without frame pointers: only the full unwinder records the frames the leak suppressions name.
+extern "C" const char* __asan_default_options() {
+    return "fast_unwind_on_malloc=0";
+}
+#endif
+
 namespace quorvane::app {
 
 using namespace lib;
-
-namespace {
-
-[[noreturn]] void end_process(int code) {
-    std::fflush(nullptr);
-    // Running tasks are dropped, nothing is torn down on the way out.
-    std::_Exit(code);
-}
-
-}  // namespace
 
 int launcher_entry(int argc, char** argv, shell::EmbeddedFileSet page_files,
                    ObserverFactory make_observer) {
@@ -54,11 +53,11 @@ void run(shell::EmbeddedFileSet page_files, ObserverFactory make_observer) {
     auto context = shell::generate_context_on_thread(page_files);
     if (!context) {
         std::fprintf(stderr, "%s\n", context.error().c_str());
-        end_process(101);
+        end_process_now(101);
     }
-    if (auto handed_over = app.build(*context)) end_process(*handed_over);
+    if (auto handed_over = app.build(*context)) end_process_now(*handed_over);
     if (make_observer) app.set_observer(make_observer(app));
-    end_process(app.run());
+    end_process_now(app.run());
 }
 
 }  // namespace quorvane::app

@@ -27,6 +27,7 @@
 #include <string>
 #include <vector>
 
+#include "common/process_exit.hpp"
 #include "common/text.hpp"
 #include "discord/presence.hpp"
 #include "json/writer.hpp"
@@ -69,10 +70,7 @@ public:
         wake_.notify_all();
     }
     void open_devtools() override {}
-    void exit(int code) override {
-        std::fflush(nullptr);
-        std::_Exit(code);
-    }
+    void exit(int code) override { end_process_now(code); }
 
     void answer(lib::CommandReply reply) {
         post_to_main([this, reply = std::move(reply)]() mutable { reply_ = std::move(reply); });

@@ -56,6 +56,16 @@ gboolean on_focus_in(GtkWidget*, GdkEventFocus*, gpointer app) {
     return FALSE;
 }
 
+// Closing ends the program: the window is hidden and the event loop ends, the page and its engine
+// left as they are for the quick exit. Destroying the view would start the engine's own teardown,
+// which needs later turns of the loop that the exit never gives it and so leaves its objects half
+// released (which the sanitizer build's leak check reports).
+gboolean on_delete(GtkWidget* window, GdkEvent*, gpointer) {
+    gtk_widget_hide(window);
+    g_application_quit(G_APPLICATION(gtk_window_get_application(GTK_WINDOW(window))));
+    return TRUE;
+}
+
 // The window appears once its page has loaded, so the splash is its first sight rather than an
 // empty dark frame while the page engine starts; should the load take too long, it appears anyway.
 constexpr guint reveal_limit_ms = 3000;
@@ -173,6 +183,7 @@ Result<void, std::string> ShellApp::create_main_window() {
 
     gtk_container_add(GTK_CONTAINER(window), GTK_WIDGET(view));
     g_signal_connect(window, "focus-in-event", G_CALLBACK(on_focus_in), this);
+    g_signal_connect(window, "delete-event", G_CALLBACK(on_delete), nullptr);
     g_signal_connect(window, "destroy", G_CALLBACK(+[](GtkWidget*, gpointer self) {
                          auto* app = static_cast<ShellApp*>(self);
                          app->forget_window();

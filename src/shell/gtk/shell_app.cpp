@@ -1,8 +1,8 @@
 #include "shell/gtk/shell_app.hpp"
 
 #include <cstdio>
-#include <cstdlib>
 
+#include "common/process_exit.hpp"
 #include "json/writer.hpp"
 #include "lib/dispatch.hpp"
 #include "shell/bridge_protocol.hpp"
@@ -74,8 +74,7 @@ void ShellApp::on_activate(GApplication*, gpointer self_ptr) {
     auto done = lib::app_setup(*self->env_, *self);
     if (!done) {
         std::fprintf(stderr, "the set-up step failed: %s\n", done.error().c_str());
-        std::fflush(nullptr);
-        std::_Exit(101);
+        end_process_now(101);
     }
 }
 
@@ -115,8 +114,7 @@ void ShellApp::open_devtools() {
 }
 
 void ShellApp::exit(int code) {
-    std::fflush(nullptr);
-    std::_Exit(code);
+    end_process_now(code);
 }
 
 void ShellApp::forget_window() {

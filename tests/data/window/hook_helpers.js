@@ -1,6 +1,7 @@
 // Helpers put before the body of a page driver (the test joins the files, see hook_with_helpers in
 // tests/window/launcher_process.hpp): waiting for the page, typing into its inputs, finding
-// buttons by their text, watching the events, signing the demo account in, reporting a step.
+// buttons by their text, watching the events, signing the demo account in, finding PLAY,
+// reporting a step.
 // Tells the test where the page is; the test reads these as they come.
 const report = (value) =>
     window.webkit.messageHandlers.quorvane_test.postMessage({ op: 'report', value });
@@ -40,6 +41,7 @@ const keepUpdateEventFromPage = () => {
     });
 };
 const deliverToPage = (name, payload) => window.__testSink?.page?.(name, payload);
+const seen = (name) => window.__testEvents.includes(name);
 const homeScreen = () => document.querySelector('[data-testid="home-screen"]');
 // Finds the home screen of a restored session, or signs the demo account in from the sign-in
 // screen: `{ how: 'restored' | 'signed-in' }`, else the screen it stopped at and the page's text.
@@ -52,4 +54,9 @@ const signInDemo = async () => {
     document.getElementById('nickname').form.requestSubmit();
     if (!(await waitFor(homeScreen, 60000))) return { screen: 'login', body: body().slice(0, 400) };
     return { how: 'signed-in' };
+};
+// The PLAY button once it can be pressed.
+const playButton = () => {
+    const button = document.querySelector('[data-testid="play-button"]');
+    return button && !button.disabled ? button : null;
 };

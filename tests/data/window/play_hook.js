@@ -7,18 +7,13 @@
 if (phase !== 'start') return null;
 
 keepUpdateEventFromPage();
-const seen = (name) => window.__testEvents.includes(name);
 
 const signedIn = await signInDemo();
 if (!signedIn.how) return signedIn;
 const how = signedIn.how;
 await waitFor(() => !document.getElementById('boot-splash'), 20000);
 
-const play = () => {
-    const button = document.querySelector('[data-testid="play-button"]');
-    return button && !button.disabled ? button : null;
-};
-const button = await waitFor(play, 60000);
+const button = await waitFor(playButton, 60000);
 if (!button) return { how, screen: 'no-play', body: document.body.innerText.slice(0, 400) };
 button.click();
 
@@ -33,6 +28,6 @@ const crashLog = await waitFor(() => document.querySelector('[data-testid="crash
 if (crashLog) {
     await report({ step: 'crash', log: crashLog.innerText, events: window.__testEvents });
 } else {
-    await report({ step: 'stopped', playAgain: !!(await waitFor(play, 20000)), events: window.__testEvents });
+    await report({ step: 'stopped', playAgain: !!(await waitFor(playButton, 20000)), events: window.__testEvents });
 }
 return { how, done: true };
