@@ -121,14 +121,19 @@ Result<void, std::string> TreeWriter::count_bytes(std::string_view name, std::ui
     return Ok{};
 }
 
+std::filesystem::path TreeWriter::place(const std::vector<std::string>& components,
+                                        std::size_t depth) const {
+    std::filesystem::path at = dest_;
+    for (std::size_t i = 0; i < depth; ++i) at /= components[i];
+    return at;
+}
+
 Error TreeWriter::disk_failure(const std::vector<std::string>& components, std::size_t depth,
                                std::string_view action) const {
     const int code = errno;
-    std::filesystem::path at = dest_;
-    for (std::size_t i = 0; i < depth; ++i) at /= components[i];
     return Error(fmt::format("archive entry {:?}: {} failed: {}", joined(components), action,
                              os_error_text(code)),
-                 std::move(at));
+                 place(components, depth));
 }
 
 Result<int, Error> TreeWriter::open_dirs(const std::vector<std::string>& components,
@@ -181,9 +186,7 @@ Result<EntryFile, Error> TreeWriter::create_file(const std::vector<std::string>&
         return fail(std::move(error));
     }
     ::close(dir);
-    std::filesystem::path at = dest_;
-    for (const auto& c : components) at /= c;
-    return EntryFile(fd, std::move(at));
+    return EntryFile(fd, place(components, components.size()));
 }
 
 }  // namespace quorvane::archive

@@ -68,6 +68,9 @@ private:
         : root_(root), dest_(std::move(dest)), limits_(limits) {}
     // Opens (creating when missing) the folders of `components`, the last `skip_last` left out.
     Result<int, Error> open_dirs(const std::vector<std::string>& components, std::size_t skip_last);
+    // Where the first `depth` parts of `components` lie on disk.
+    std::filesystem::path place(const std::vector<std::string>& components,
+                                std::size_t depth) const;
     // The failure of `action` on the entry `components`, met at its first `depth` parts.
     Error disk_failure(const std::vector<std::string>& components, std::size_t depth,
                        std::string_view action) const;
